@@ -1,0 +1,21 @@
+#include <algorithm>
+
+#include "platform/host.h"
+#include "platform/display_adapter.h"
+
+namespace platform {
+
+void BiosSetVideoMode(uint8_t mode) {
+  Machine& machine = TheMachine();
+  machine.videoMode = mode;
+  if (mode == kGraphicsMode) {
+    machine.pixels.fill(0);
+  } else {
+    machine.text.fill(TextCell{});
+  }
+  machine.cursorColumn = 1;
+  machine.cursorRow = 1;
+  machine.host->VideoModeSet(machine);
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// A display backend: what presents the machine's screens and feeds its
+// keyboard. The viewer never sees it; adding a display is adding a Host.
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+struct Machine;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The video mode was set; the text screen or the picture is now clear.
+  virtual void VideoModeSet(Machine&) {}
+  // A character went to the text screen while in text mode (control codes
+  // included), in the machine's current attribute.
+  virtual void TextWritten(Machine&, uint8_t /*character*/) {}
+  // Without blocking: take host events into the key buffer, present the
+  // picture when due. Called on every key test and key read.
+  virtual void Poll(Machine&) {}
+  // Blocks until the key buffer holds a key.
+  virtual void WaitForKey(Machine&) = 0;
+  // The viewer is about to read a key: the picture is as the page left it.
+  virtual void KeyReadStarting(Machine&) {}
+  // The viewer has read its nth character from the file.
+  virtual void FileCharacterRead(Machine&, uint64_t /*count*/) {}
+  virtual void Bell(Machine&) {}
+  // The run-time error report, one line with its line end.
+  virtual void ErrorReport(std::string_view line);
+};
+
+}  // namespace platform

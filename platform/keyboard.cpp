@@ -1,0 +1,33 @@
+#include "platform/keyboard.h"
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/screen_internal.h"
+
+namespace platform {
+
+bool KeyWaiting() {
+  Machine& machine = TheMachine();
+  machine.host->Poll(machine);
+  return machine.pendingScanCode >= 0 || !machine.keys.Empty();
+}
+
+uint8_t ReadKey() {
+  Machine& machine = TheMachine();
+  machine.host->KeyReadStarting(machine);
+  uint8_t code;
+  if (machine.pendingScanCode >= 0) {
+    code = static_cast<uint8_t>(machine.pendingScanCode);
+    machine.pendingScanCode = -1;
+  } else {
+    machine.host->Poll(machine);
+    while (machine.keys.Empty()) machine.host->WaitForKey(machine);
+    const KeyStroke key = machine.keys.Pop();
+    code = key.code;
+    if (code == 0) machine.pendingScanCode = key.scan;
+  }
+  ActOnBreak(machine);
+  return code;
+}
+
+}  // namespace platform

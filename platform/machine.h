@@ -1,0 +1,97 @@
+#pragma once
+// The state of the old machine that the viewer runs on: text screen, graphics
+// picture, keyboard buffer, break flag, pending I/O error. One machine is
+// active while a program runs; the viewer-facing headers act on it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class ByteSource;
+class Host;
+
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 350;
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 14;
+inline constexpr uint8_t kGraphicsMode = 0x2D;
+inline constexpr uint8_t kColourTextMode = 3;
+inline constexpr uint8_t kNormalAttribute = 0x07;  // light grey on black
+inline constexpr int kTypeAheadKeys = 15;
+
+// One word of the keyboard buffer: character code and scan code. Keys without
+// a character code have code 0; Ctrl-Break leaves the word 0000h.
+struct KeyStroke {
+  uint8_t code = 0;
+  uint8_t scan = 0;
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+// The type-ahead ring: keys beyond its 15 places are dropped, as on the PC.
+class KeyBuffer {
+ public:
+  bool Push(KeyStroke key);
+  KeyStroke Pop();
+  bool Empty() const { return count_ == 0; }
+  int Count() const { return count_; }
+  void Clear() { count_ = 0; }
+
+ private:
+  std::array<KeyStroke, kTypeAheadKeys> keys_{};
+  int head_ = 0;
+  int count_ = 0;
+};
+
+struct TextCell {
+  uint8_t character = ' ';
+  uint8_t attribute = kNormalAttribute;
+  friend bool operator==(const TextCell&, const TextCell&) = default;
+};
+
+// Opens a file for the viewer; on failure returns null and sets dosError.
+using FileOpener = std::function<std::unique_ptr<ByteSource>(const std::string& name, int& dosError)>;
+
+struct Machine {
+  Machine();
+  ~Machine();
+
+  Host* host = nullptr;
+  std::string commandTail;  // the words after the program name, blank-separated
+  FileOpener openFile;      // POSIX files unless a test sets its own
+
+  // Text screen and the cursor, 1-based as the text window counts.
+  std::array<TextCell, kTextColumns * kTextRows> text{};
+  int cursorColumn = 1;
+  int cursorRow = 1;
+  uint8_t attribute = kNormalAttribute;
+  bool textThroughVideoBios = false;  // characters become glyphs in graphics modes
+  uint8_t videoMode = kColourTextMode;
+
+  // Graphics picture: colour indices, row after row.
+  std::array<uint8_t, kScreenWidth * kScreenHeight> pixels{};
+
+  KeyBuffer keys;
+  int pendingScanCode = -1;  // second code of a key without a character code
+  bool breakPressed = false;
+
+  int pendingIoError = 0;
+  uint64_t fileCharactersRead = 0;
+
+  TextCell& CellAt(int column, int row) { return text[(row - 1) * kTextColumns + (column - 1)]; }
+};
+
+// The machine the running program acts on; set by RunProgram.
+extern Machine* activeMachine;
+inline Machine& TheMachine() { return *activeMachine; }
+
+// Ctrl-Break: sets the flag and, as the keyboard BIOS does, leaves a key of
+// code 0 waiting. The flag is acted on by the next key read or screen write.
+void RaiseBreak(Machine& machine);
+
+}  // namespace platform

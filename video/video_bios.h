@@ -1,0 +1,17 @@
+#pragma once
+// The video BIOS services the viewer uses: select a video mode, write one
+// pixel, read one pixel. No argument is checked: coordinates off the picture
+// and colours beyond the mode's range go to the adapter as they are.
+
+#include <cstdint>
+
+#include "platform/display_adapter.h"
+
+// Selects a video mode; selecting the graphics mode clears the picture.
+void SetVideoMode(uint8_t Mode);
+
+// Sets the pixel at (X, Y) to a colour index; colour 0 erases it.
+inline void PutPixel(int16_t X, int16_t Y, uint8_t Colour) { platform::BiosWritePixel(X, Y, Colour); }
+
+// True when the pixel at (X, Y) has any colour but the background 0.
+inline bool GetPixel(int16_t X, int16_t Y) { return platform::BiosReadPixel(X, Y) != 0; }
