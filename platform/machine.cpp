@@ -57,7 +57,7 @@ void RuntimeError(int errorNumber) {
   EndProgram(errorNumber);
 }
 
-int RunProgram(Machine& machine, void (*body)()) {
+int RunProgram(Machine& machine, const std::function<void()>& body) {
   struct ActiveScope {
     Machine* previous;
     ~ActiveScope() { activeMachine = previous; }

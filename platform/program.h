@@ -1,7 +1,7 @@
 #pragma once
 // Running a program on a machine, and ending it with a status.
 
-#include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -16,6 +16,6 @@ struct Machine;
 [[noreturn]] void RuntimeError(int errorNumber);
 
 // Runs a program's body on a machine and returns its exit status.
-int RunProgram(Machine& machine, void (*body)());
+int RunProgram(Machine& machine, const std::function<void()>& body);
 
 }  // namespace platform
