@@ -7,7 +7,8 @@
 namespace platform {
 namespace {
 
-// The source pixels [first, last) that destination pixel i of count covers.
+// The source pixels [first, last) that destination pixel i of count covers
+// when shrinking; when growing, the one under its middle.
 struct Span {
   int first;
   int last;
@@ -16,9 +17,14 @@ struct Span {
 std::vector<Span> Spans(int sourceCount, int count) {
   std::vector<Span> spans(count);
   for (int i = 0; i < count; ++i) {
-    const int first = static_cast<int>(static_cast<int64_t>(i) * sourceCount / count);
-    const int last = static_cast<int>(static_cast<int64_t>(i + 1) * sourceCount / count);
-    spans[i] = {first, std::max(last, first + 1)};
+    const auto first = static_cast<int>(static_cast<int64_t>(i) * sourceCount / count);
+    const auto last = static_cast<int>(static_cast<int64_t>(i + 1) * sourceCount / count);
+    if (sourceCount >= count) {
+      spans[i] = {first, last};
+    } else {
+      const auto middle = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * sourceCount / (2 * count));
+      spans[i] = {middle, middle + 1};
+    }
   }
   return spans;
 }

@@ -45,4 +45,21 @@ std::optional<DeviceAttributesReply> FindDeviceAttributesReply(std::string_view 
   return std::nullopt;
 }
 
+std::optional<CellSizeReply> FindCellSizeReply(std::string_view bytes) {
+  for (std::size_t begin = bytes.find("\x1b[6;"); begin != std::string_view::npos;
+       begin = bytes.find("\x1b[6;", begin + 1)) {
+    const char* const first = bytes.data() + begin + 4;
+    const char* const last = bytes.data() + bytes.size();
+    int height = 0;
+    int width = 0;
+    const auto [afterHeight, heightError] = std::from_chars(first, last, height);
+    if (heightError != std::errc{} || afterHeight == last || *afterHeight != ';') continue;
+    const auto [afterWidth, widthError] = std::from_chars(afterHeight + 1, last, width);
+    if (widthError != std::errc{} || afterWidth == last || *afterWidth != 't') continue;
+    if (width <= 0 || height <= 0) continue;
+    return CellSizeReply{begin, static_cast<std::size_t>(afterWidth + 1 - bytes.data()), width, height};
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

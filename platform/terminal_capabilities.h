@@ -52,4 +52,15 @@ struct DeviceAttributesReply {
 };
 std::optional<DeviceAttributesReply> FindDeviceAttributesReply(std::string_view bytes);
 
+// The query for the size of a character cell in pixels, for terminals that
+// do not give it with the window size, and its reply "CSI 6 ; height ; width t".
+inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";
+struct CellSizeReply {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  int width = 0;
+  int height = 0;
+};
+std::optional<CellSizeReply> FindCellSizeReply(std::string_view bytes);
+
 }  // namespace platform

@@ -77,6 +77,8 @@ class TerminalDisplay final : public Host {
   PictureArea area_;
   int cellWidth_ = kAssumedCellWidth;
   int cellHeight_ = kAssumedCellHeight;
+  int answeredCellWidth_ = 0;  // from the terminal's reply, 0 without one
+  int answeredCellHeight_ = 0;
   std::array<uint8_t, kScreenWidth * kScreenHeight> presented_{};
   bool presentedValid_ = false;
   Clock::time_point lastPresent_{};
@@ -124,12 +126,13 @@ void TerminalDisplay::EndPictureScreen() {
   pictureShown_ = false;
 }
 
-// The database and the environment, and the terminal's own word on sixel:
-// xterm, for one, draws sixel only when started as a VT340, which TERM
-// does not tell.
+// The database and the environment, and the terminal's own word on sixel
+// (xterm, for one, draws sixel only when started as a VT340, which TERM
+// does not tell) and on its cell size. Every terminal answers the device
+// attributes query, so its answer ends the wait.
 TerminalFacts TerminalDisplay::Facts() {
   TerminalFacts facts = DatabaseFacts(environ);
-  terminal_.Write(kDeviceAttributesQuery);
+  terminal_.Write(std::string(kCellSizeQuery) + std::string(kDeviceAttributesQuery));
   std::string received;
   const Clock::time_point deadline = Clock::now() + kQueryTimeout;
   for (;;) {
@@ -139,6 +142,11 @@ TerminalFacts TerminalDisplay::Facts() {
     if (const std::optional<DeviceAttributesReply> reply = FindDeviceAttributesReply(received)) {
       facts.answeredSixel = reply->sixel;
       received.erase(reply->begin, reply->end - reply->begin);
+      if (const std::optional<CellSizeReply> cell = FindCellSizeReply(received)) {
+        answeredCellWidth_ = cell->width;
+        answeredCellHeight_ = cell->height;
+        received.erase(cell->begin, cell->end - cell->begin);
+      }
       break;
     }
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
@@ -151,8 +159,8 @@ TerminalFacts TerminalDisplay::Facts() {
 
 void TerminalDisplay::Relayout() {
   const TerminalSize size = terminal_.Size();
-  cellWidth_ = kAssumedCellWidth;
-  cellHeight_ = kAssumedCellHeight;
+  cellWidth_ = answeredCellWidth_ > 0 ? answeredCellWidth_ : kAssumedCellWidth;
+  cellHeight_ = answeredCellHeight_ > 0 ? answeredCellHeight_ : kAssumedCellHeight;
   if (size.columns > 0 && size.rows > 0 && size.pixelWidth >= size.columns && size.pixelHeight >= size.rows) {
     cellWidth_ = size.pixelWidth / size.columns;
     cellHeight_ = size.pixelHeight / size.rows;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/chafa_terminal.h"
@@ -83,6 +84,19 @@ TEST(FindDeviceAttributesReply, FindsTheReplyAmongKeysAndReadsSixel) {
   }
 }
 
+TEST(FindCellSizeReply, ReadsTheCellSizeAmongOtherBytes) {
+  const std::string bytes = "a\x1b[6;13;6t\x1b[?1;2c";
+  const std::optional<CellSizeReply> reply = FindCellSizeReply(bytes);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->begin, 1u);
+  EXPECT_EQ(reply->end, 10u);
+  EXPECT_EQ(reply->width, 6);
+  EXPECT_EQ(reply->height, 13);
+  for (const std::string other : {"\x1b[6;13t", "\x1b[6;13;6", "\x1b[4;546;720t", "\x1b[6;0;6t", ""}) {
+    EXPECT_FALSE(FindCellSizeReply(other)) << other.substr(1);
+  }
+}
+
 TEST(FitPicture, FillsTheTerminalInTheFourToThreeShapeCentred) {
   struct Case {
     int columns, rows, cellWidth, cellHeight;
@@ -139,6 +153,25 @@ TEST(ScalePicture, RepeatsPixelsWhenGrowingAndKeepsThinStrokesWhenShrinking) {
   for (const int height : {7, 24, 96, 349}) {
     const std::vector<uint8_t> scaled = ScalePicture(line.data(), kScreenWidth, kScreenHeight, 50, height);
     EXPECT_EQ(std::count(scaled.begin(), scaled.end(), 10), 50) << height;
+  }
+}
+
+TEST(ScalePicture, GrowsSoThatEveryPixelReadsBackInTheMiddleOfWhereItLands) {
+  // A picture where every pixel differs from its neighbours, grown by
+  // factors that are not whole numbers.
+  std::vector<uint8_t> picture(64 * 35);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(1 + i % 251);
+  for (const auto [width, height] : {std::pair{72, 54}, std::pair{100, 36}, std::pair{128, 70}}) {
+    const std::vector<uint8_t> grown = ScalePicture(picture.data(), 64, 35, width, height);
+    int wrong = 0;
+    for (int y = 0; y < 35; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const int gx = static_cast<int>((x + 0.5) * width / 64);
+        const int gy = static_cast<int>((y + 0.5) * height / 35);
+        wrong += grown[gy * width + gx] != picture[y * 64 + x];
+      }
+    }
+    EXPECT_EQ(wrong, 0) << width << "x" << height;
   }
 }
 
