@@ -161,7 +161,7 @@ TEST(ScalePicture, GrowsSoThatEveryPixelReadsBackInTheMiddleOfWhereItLands) {
   // factors that are not whole numbers.
   std::vector<uint8_t> picture(64 * 35);
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(1 + i % 251);
-  for (const auto [width, height] : {std::pair{72, 54}, std::pair{100, 36}, std::pair{128, 70}}) {
+  for (const auto& [width, height] : {std::pair{72, 54}, std::pair{100, 36}, std::pair{128, 70}}) {
     const std::vector<uint8_t> grown = ScalePicture(picture.data(), 64, 35, width, height);
     int wrong = 0;
     for (int y = 0; y < 35; ++y) {
