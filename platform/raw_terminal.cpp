@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -199,13 +200,31 @@ std::optional<std::string> RawTerminal::ReadAvailable() {
   }
 }
 
+namespace {
+
+sigset_t WakeSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGWINCH);
+  return signals;
+}
+
+}  // namespace
+
+RawTerminal::WakeSignalsHeld::WakeSignalsHeld() {
+  const sigset_t held = WakeSignals();
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+RawTerminal::WakeSignalsHeld::~WakeSignalsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 RawTerminal::Wake RawTerminal::WaitForInput(int timeoutMs, const std::function<bool()>& signalCame) {
-  sigset_t held;
+  const sigset_t held = WakeSignals();
   sigset_t previous;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGWINCH);
-  ::sigprocmask(SIG_BLOCK, &held, &previous);
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous);
   Wake wake = Wake::kSignal;
   if (!signalCame()) {
     pollfd terminal{state.descriptor, POLLIN, 0};
@@ -222,7 +241,7 @@ RawTerminal::Wake RawTerminal::WaitForInput(int timeoutMs, const std::function<b
       wake = Wake::kInput;
     }
   }
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return wake;
 }
 

@@ -6,6 +6,8 @@
 // handlers put the terminal back with plain writes and then let the signal
 // take its default course. Only one may be open at a time.
 
+#include <signal.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +58,20 @@ class RawTerminal {
 
   // True once for every resize of the terminal since the last call.
   static bool TakeResize();
+
+  // Holds SIGINT and SIGWINCH back in this thread while it lives. Threads
+  // started meanwhile (a library's workers) keep them held for good, so
+  // that those signals always reach the thread that sleeps in WaitForInput.
+  class WakeSignalsHeld {
+   public:
+    WakeSignalsHeld();
+    ~WakeSignalsHeld();
+    WakeSignalsHeld(const WakeSignalsHeld&) = delete;
+    WakeSignalsHeld& operator=(const WakeSignalsHeld&) = delete;
+
+   private:
+    sigset_t previous_;
+  };
 };
 
 }  // namespace platform

@@ -177,8 +177,13 @@ void TerminalDisplay::Present(const Machine& machine) {
   if (!pictureShown_) return;
   if (presentedValid_ && presented_ == machine.pixels) return;
   const Clock::time_point start = Clock::now();
-  terminal_.Write(encoder_->Encode(machine.pixels.data(), kScreenWidth, kScreenHeight, area_, cellWidth_,
-                                   cellHeight_));
+  std::string bytes;
+  {
+    // chafa starts its worker threads in here.
+    const RawTerminal::WakeSignalsHeld held;
+    bytes = encoder_->Encode(machine.pixels.data(), kScreenWidth, kScreenHeight, area_, cellWidth_, cellHeight_);
+  }
+  terminal_.Write(bytes);
   presented_ = machine.pixels;
   presentedValid_ = true;
   lastPresent_ = Clock::now();
@@ -249,8 +254,12 @@ void TerminalDisplay::WaitForKey(Machine& machine) {
     return;
   }
   while (machine.keys.Empty()) {
+    if (hungUp_) {
+      machine.keys.Push(pc_keys::kEsc);  // nothing else can come any more
+      break;
+    }
     TakeInput(machine);
-    if (!machine.keys.Empty() || hungUp_) break;
+    if (!machine.keys.Empty()) break;
     int timeout = -1;
     if (decoder_.Holding()) {
       const auto left = kEscapeTimeout - (Clock::now() - lastInput_);
@@ -264,7 +273,6 @@ void TerminalDisplay::WaitForKey(Machine& machine) {
     });
     if (wake == RawTerminal::Wake::kHangUp) {
       TakeInput(machine);  // what came before the hang-up, then the end
-      if (machine.keys.Empty()) machine.keys.Push(pc_keys::kEsc);
       hungUp_ = true;
     }
   }

@@ -3,8 +3,9 @@
 # braille symbols. Shows that the page appears in light green where the
 # viewer draws it, that keys typed into the pane turn the pages, that a
 # resized pane gets the picture redrawn to its new size, and that every way
-# out (end of file, Esc, Ctrl+C, and signals that end the process) gives its
-# status and leaves the terminal exactly as it was, as `stty -a` shows it.
+# out (end of file, Esc, Ctrl+C, a run-time error, and signals that end the
+# process) gives its status and leaves the terminal exactly as it was, as
+# `stty -a` shows it.
 #   tmux_display_test.sh WELLO TERMINAL_PICTURE_CHECK
 set -euo pipefail
 [ -n "${TRACE:-}" ] && set -x
@@ -46,11 +47,11 @@ wait_for() {
 
 # Starts wello in the pane as a user would type it, between two `stty -a`.
 # No window system is named, so the terminal display is the choice.
-start() {
-  local name=$1
+start() {  # NAME [FILE]
+  local name=$1 viewed=${2:-$file}
   rm -f "$work/$name".*
   tmux send-keys -t 0 "clear; stty -a > $work/$name.before; sh -c 'echo \$\$ > $work/$name.pid; \
-exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $file'; echo \$? > $work/$name.status; \
+exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $viewed'; echo \$? > $work/$name.status; \
 stty -a > $work/$name.after" Enter
 }
 
@@ -106,6 +107,13 @@ start break
 expect_page "break: first page" "-"
 tmux send-keys -t 0 C-c
 expect_end break 255 "Ctrl+C"
+
+# A read that fails: the run-time error report must be left on the normal
+# screen, where the user can read it.
+start error /proc/self/mem
+expect_end error 161 "a failed read"
+tmux capture-pane -p -t 0 | grep -q '^Runtime error 161 at 0000:0000\.$' ||
+  fail "a failed read: the error report is not on the screen"
 
 # Signals that end the process: the terminal is put back before the signal
 # takes its course (status 128 + the signal's number).
