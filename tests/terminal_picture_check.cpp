@@ -7,11 +7,12 @@
 //   terminal_picture_check pixels FILE KEYS < screenshot.ppm
 //       screenshot: a binary PPM of the screen
 // KEYS are the keys typed so far, as wello-render takes them ("-" for none):
-// the page expected is the one the viewer waits on after them.
+// the page expected is the one the viewer waits on after them, or the last
+// picture when the program ends on them.
 //
 // Exits 0 when every cell (symbols) or every pixel (pixels) of the picture
-// shows light green exactly where the page has ink, 1 when not (saying
-// where), 2 on bad input.
+// is lit exactly where the page has ink, in light green where the ink is
+// light green; 1 when not (saying where); 2 on bad input.
 
 #include <algorithm>
 #include <array>
@@ -35,6 +36,7 @@ using Picture = std::array<uint8_t, platform::kScreenWidth * platform::kScreenHe
 constexpr int kW = platform::kScreenWidth;
 constexpr int kH = platform::kScreenHeight;
 constexpr double kShape = 4.0 / 3.0;
+constexpr uint8_t kLightGreen = 10;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "terminal_picture_check: %s\n", message.c_str());
@@ -53,7 +55,8 @@ class CountingHost : public platform::ScriptedHost {
 };
 
 // The picture as it stands when the viewer, once the keys of the list have
-// all been taken, reads a key and would have to wait for one.
+// all been taken, reads a key and would have to wait for one; or, when the
+// program ends in the graphics mode before that, as it left it.
 bool PagePicture(const std::string& file, const std::string& keys, Picture& picture) {
   std::string error;
   const std::optional<platform::KeyScript> script = platform::ParseKeyScript(keys == "-" ? "" : keys, error);
@@ -75,6 +78,10 @@ bool PagePicture(const std::string& file, const std::string& keys, Picture& pict
     }
   };
   platform::RunProgram(machine, WelloProgram);
+  if (!found && host.typed == count && machine.videoMode == platform::kGraphicsMode) {
+    picture = machine.pixels;  // the picture as the program left it, "^C" and all
+    found = true;
+  }
   return found;
 }
 
@@ -88,17 +95,17 @@ struct Box {
   int Height() const { return bottom - top + 1; }
 };
 
-// Whether the page has ink in the part of the picture that cell (i, j) of a
-// grid of columns x rows covers.
-bool InkInCell(const Picture& picture, int i, int j, int columns, int rows) {
+// The colour of the page's ink in the part of the picture that cell (i, j)
+// of a grid of columns x rows covers; 0 for none.
+uint8_t InkInCell(const Picture& picture, int i, int j, int columns, int rows) {
   const int x0 = i * kW / columns, x1 = std::max(x0 + 1, (i + 1) * kW / columns);
   const int y0 = j * kH / rows, y1 = std::max(y0 + 1, (j + 1) * kH / rows);
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
-      if (picture[y * kW + x] != 0) return true;
+      if (picture[y * kW + x] != 0) return picture[y * kW + x];
     }
   }
-  return false;
+  return 0;
 }
 
 int CheckSymbols(const Picture& picture, int columns, int rows) {
@@ -109,6 +116,11 @@ int CheckSymbols(const Picture& picture, int columns, int rows) {
   // The picture's area is where chafa painted: black or green cells.
   const auto green = [](const wello_test::ScreenCell& cell) {
     return (cell.character != U' ' && cell.StrokeIs(wello_test::LightGreen)) || cell.FieldIs(wello_test::LightGreen);
+  };
+  // Lit in any colour: the "^C" after Ctrl-Break is drawn in light grey.
+  const auto notBlack = [](wello_test::Colour colour) { return !wello_test::Black(colour); };
+  const auto lit = [&](const wello_test::ScreenCell& cell) {
+    return (cell.character != U' ' && cell.StrokeIs(notBlack)) || cell.FieldIs(notBlack);
   };
   Box area;
   for (int row = 0; row < rows; ++row) {
@@ -136,17 +148,17 @@ int CheckSymbols(const Picture& picture, int columns, int rows) {
   for (int j = 0; j < area.Height(); ++j) {
     for (int i = 0; i < area.Width(); ++i) {
       const wello_test::ScreenCell& cell = screen.At(area.left + i, area.top + j);
-      const bool isGreen = green(cell);
-      const bool ink = InkInCell(picture, i, j, area.Width(), area.Height());
-      wrong += isGreen != ink;
-      inkCells += ink;
-      if (isGreen && cell.character != U' ') {
+      const bool isLit = lit(cell);
+      const uint8_t ink = InkInCell(picture, i, j, area.Width(), area.Height());
+      wrong += isLit != (ink != 0) || (ink == kLightGreen && !green(cell));
+      inkCells += ink != 0;
+      if (isLit && cell.character != U' ') {
         braille += wello_test::IsBraille(cell.character);
         blocks += wello_test::IsBlock(cell.character);
         if (!wello_test::IsBraille(cell.character) && !wello_test::IsBlock(cell.character)) ++wrong;
       }
-      shown += isGreen ? '#' : '.';
-      expected += ink ? '#' : '.';
+      shown += green(cell) ? '#' : isLit ? '+' : '.';
+      expected += ink == kLightGreen ? '#' : ink ? '+' : '.';
     }
     shown += '\n';
     expected += '\n';

@@ -103,10 +103,26 @@ expect_page "esc: first page" "-"
 tmux send-keys -t 0 Escape
 expect_end esc 0 "Esc"
 
+# Ctrl+C: "^C" is drawn into the picture and presented before the terminal
+# is put back. What the pane was sent is logged to see that last picture.
 start break
 expect_page "break: first page" "-"
+tmux pipe-pane -t 0 -o "cat > $work/break.log"
 tmux send-keys -t 0 C-c
 expect_end break 255 "Ctrl+C"
+tmux pipe-pane -t 0
+leave=$'\e[?1049l'
+shows_last_picture() {
+  local sent
+  sent=$(cat "$work/break.log")
+  printf '%s' "${sent%%"$leave"*}" | "$check" symbols "$file" Break $columns $rows >"$work/check.out" 2>&1
+}
+if wait_for shows_last_picture; then
+  echo "Ctrl+C: the last picture, with ^C: $(head -1 "$work/check.out")"
+else
+  cat "$work/check.out" >&2
+  fail "Ctrl+C: the picture with ^C was not presented before the terminal was put back"
+fi
 
 # A read that fails: the run-time error report must be left on the normal
 # screen, where the user can read it.
