@@ -47,11 +47,11 @@ wait_for() {
 
 # Starts wello in the pane as a user would type it, between two `stty -a`.
 # No window system is named, so the terminal display is the choice.
-start() {  # NAME [FILE]
-  local name=$1 viewed=${2:-$file}
+start() {  # NAME [FILE [TERM]]
+  local name=$1 viewed=${2:-$file} term=${3:-xterm-256color}
   rm -f "$work/$name".*
   tmux send-keys -t 0 "clear; stty -a > $work/$name.before; sh -c 'echo \$\$ > $work/$name.pid; \
-exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $viewed'; echo \$? > $work/$name.status; \
+exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=$term $wello $viewed'; echo \$? > $work/$name.status; \
 stty -a > $work/$name.after" Enter
 }
 
@@ -102,6 +102,14 @@ start esc
 expect_page "esc: first page" "-"
 tmux send-keys -t 0 Escape
 expect_end esc 0 "Esc"
+
+# Fewer colours: xterm has 256 in the terminal database, the Linux console 16.
+for term in xterm linux; do
+  start "colours-$term" "$file" "$term"
+  expect_page "TERM=$term: first page" "-"
+  tmux send-keys -t 0 Escape
+  expect_end "colours-$term" 0 "TERM=$term: Esc"
+done
 
 # Ctrl+C: "^C" is drawn into the picture and presented before the terminal
 # is put back. What the pane was sent is logged to see that last picture.
