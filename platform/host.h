@@ -30,6 +30,9 @@ class Host {
   virtual void Bell(Machine&) {}
   // The run-time error report, one line with its line end.
   virtual void ErrorReport(std::string_view line);
+  // The program has ended, with the screens as it left them: the last
+  // moment to show them and to put the host's terminal or window back.
+  virtual void ProgramEnded(Machine&) {}
 };
 
 }  // namespace platform

@@ -63,12 +63,14 @@ int RunProgram(Machine& machine, const std::function<void()>& body) {
     ~ActiveScope() { activeMachine = previous; }
   } scope{activeMachine};
   activeMachine = &machine;
+  int status = 0;
   try {
     body();
   } catch (const ProgramEnd& end) {
-    return end.status & 0xFF;
+    status = end.status & 0xFF;
   }
-  return 0;
+  if (machine.host) machine.host->ProgramEnded(machine);
+  return status;
 }
 
 }  // namespace platform

@@ -1,0 +1,119 @@
+// terminal_present: what presenting one page costs in each of the terminal
+// display's modes: chafa turning the 640 x 350 picture into the bytes for a
+// terminal (scaling included), for terminals of a few sizes. The terminal's
+// own time to take the bytes in is not part of it.
+//   terminal_present [FILE]   (FILE's first page; a full page of text without one)
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/chafa_terminal.h"
+#include "platform/machine.h"
+#include "platform/picture_placement.h"
+#include "platform/program.h"
+#include "platform/scripted_host.h"
+#include "viewer/wello.h"
+
+namespace {
+
+using Picture = std::array<uint8_t, platform::kScreenWidth * platform::kScreenHeight>;
+
+Picture FirstPage(const std::string& file) {
+  platform::ScriptedHost host;
+  platform::Machine machine;
+  machine.host = &host;
+  machine.commandTail = file;
+  Picture picture{};
+  host.onKeyRead = [&](const platform::Machine& state) {
+    picture = state.pixels;
+    platform::EndProgram(0);
+  };
+  platform::RunProgram(machine, WelloProgram);
+  return picture;
+}
+
+struct Mode {
+  const char* name;
+  platform::TerminalPicture picture;
+};
+
+struct Terminal {
+  const char* name;
+  int columns, rows, cellWidth, cellHeight;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file;
+  if (argc > 1) {
+    file = argv[1];
+  } else {
+    file = "/tmp/terminal_present_page.txt";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) return 1;
+    for (int line = 1; line <= 23; ++line) {
+      std::fprintf(out, "Line %02d: The quick brown fox jumps over the lazy dog; pack my box with five dozen.\r\n",
+                   line);
+    }
+    std::fclose(out);
+  }
+  const Picture page = FirstPage(file);
+  const long ink = std::count_if(page.begin(), page.end(), [](uint8_t p) { return p != 0; });
+  std::printf("page: first page of %s, %ld pixels with ink\n", file.c_str(), ink);
+
+  using platform::PictureColours;
+  using platform::PictureProtocol;
+  const Mode modes[] = {
+      {"symbols, 16 colours", {PictureProtocol::kSymbols, PictureColours::kSixteen}},
+      {"symbols, 256 colours", {PictureProtocol::kSymbols, PictureColours::kIndexed256}},
+      {"symbols, 24-bit", {PictureProtocol::kSymbols, PictureColours::kDirect}},
+      {"sixel", {PictureProtocol::kSixel, PictureColours::kIndexed256}},
+      {"kitty", {PictureProtocol::kKitty, PictureColours::kDirect}},
+  };
+  const Terminal terminals[] = {
+      {"80x24 cells of 8x16", 80, 24, 8, 16},
+      {"120x45 cells of 6x13 (xterm)", 120, 45, 6, 13},
+      {"240x67 cells of 8x16 (1920x1080)", 240, 67, 8, 16},
+  };
+  char term[] = "TERM=xterm-256color";
+  char* environment[] = {term, nullptr};
+  constexpr int kRuns = 15;
+
+  std::printf("%-22s %-34s %12s %10s %10s %10s\n", "mode", "terminal", "picture", "bytes", "median ms",
+              "max ms");
+  for (const Mode& mode : modes) {
+    for (const Terminal& terminal : terminals) {
+      platform::ChafaPictureEncoder encoder(mode.picture, environment);
+      int rows = terminal.rows;
+      if (mode.picture.protocol != PictureProtocol::kSymbols) --rows;  // as the display leaves the last row
+      const platform::PictureArea area = platform::FitPicture(terminal.columns, rows, terminal.cellWidth,
+                                                              terminal.cellHeight);
+      std::vector<double> times;
+      std::size_t bytes = 0;
+      for (int run = 0; run < kRuns; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string sent = encoder.Encode(page.data(), platform::kScreenWidth, platform::kScreenHeight,
+                                                area, terminal.cellWidth, terminal.cellHeight);
+        const auto stop = std::chrono::steady_clock::now();
+        bytes = sent.size();
+        times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+      }
+      std::sort(times.begin(), times.end());
+      char picture[32];
+      if (mode.picture.protocol == PictureProtocol::kSymbols) {
+        std::snprintf(picture, sizeof picture, "%dx%d cells", area.columns, area.rows);
+      } else {
+        std::snprintf(picture, sizeof picture, "%dx%d px", area.columns * terminal.cellWidth,
+                      area.rows * terminal.cellHeight);
+      }
+      std::printf("%-22s %-34s %12s %10zu %10.2f %10.2f\n", mode.name, terminal.name, picture, bytes,
+                  times[kRuns / 2], times.back());
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// What a terminal can show, and so how the picture is sent to it: in pixels
+// through the kitty graphics protocol or sixel, or as Unicode symbols in as
+// many colours as the terminal has.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class PictureProtocol { kSymbols, kSixel, kKitty };
+enum class PictureColours { kSixteen, kIndexed256, kDirect };
+
+struct TerminalPicture {
+  PictureProtocol protocol = PictureProtocol::kSymbols;
+  PictureColours colours = PictureColours::kSixteen;
+  friend bool operator==(const TerminalPicture&, const TerminalPicture&) = default;
+};
+
+struct TerminalFacts {
+  // What the terminal database knows of the terminal that TERM and the
+  // rest of the environment name.
+  bool databaseSixel = false;
+  bool databaseKitty = false;
+  PictureColours databaseColours = PictureColours::kSixteen;
+  // The environment itself.
+  std::string term;         // TERM
+  std::string termProgram;  // TERM_PROGRAM
+  std::string colorTerm;    // COLORTERM
+  bool insideMultiplexer = false;  // TMUX or STY is set: tmux or screen sits between
+  // The terminal's own answer to the device attributes query: whether it
+  // draws sixel; nothing when it gave no answer.
+  std::optional<bool> answeredSixel;
+};
+
+// Kitty graphics where the terminal speaks it directly (a multiplexer in
+// between would need the picture wrapped for it), else sixel where the
+// terminal says it draws sixel (or, without an answer, the database says so),
+// else symbols. Colours: 24-bit where COLORTERM or the database say so, else
+// what the database knows, never fewer than 16.
+TerminalPicture ChooseTerminalPicture(const TerminalFacts& facts);
+
+// The primary device attributes query, and where its reply "CSI ? n ; ... c"
+// stands among bytes that may hold typed keys too.
+inline constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+struct DeviceAttributesReply {
+  std::size_t begin = 0;
+  std::size_t end = 0;  // one past the final 'c'
+  bool sixel = false;   // attribute 4 is among the numbers
+};
+std::optional<DeviceAttributesReply> FindDeviceAttributesReply(std::string_view bytes);
+
+// The query for the size of a character cell in pixels, for terminals that
+// do not give it with the window size, and its reply "CSI 6 ; height ; width t".
+inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";
+struct CellSizeReply {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  int width = 0;
+  int height = 0;
+};
+std::optional<CellSizeReply> FindCellSizeReply(std::string_view bytes);
+
+}  // namespace platform

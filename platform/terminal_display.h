@@ -1,0 +1,22 @@
+#pragma once
+// The display inside the terminal, for machines without a window system:
+// the text screen is the terminal itself, mode 2Dh is the picture drawn on
+// the terminal's alternate screen through chafa, and keys are read from the
+// terminal in raw mode. The terminal is put back whatever way the program
+// ends.
+
+#include <memory>
+
+#include "platform/host.h"
+
+namespace platform {
+
+// The status when the pages have nowhere to be shown.
+inline constexpr int kNoTerminalStatus = 3;
+
+// Standard input and the controlling terminal are both a terminal.
+bool TerminalDisplayUsable();
+
+std::unique_ptr<Host> MakeTerminalDisplay();
+
+}  // namespace platform
