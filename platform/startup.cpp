@@ -1,20 +1,23 @@
-// The wello program: builds the machine, runs the viewer on it and ends with
-// the viewer's exit status.
+// The wello program: builds the machine, chooses the display it runs on,
+// runs the viewer and ends with the viewer's exit status.
 
-#include <cstdio>
+#include <memory>
 
+#include "platform/break_signal.h"
 #include "platform/command_line.h"
+#include "platform/display_choice.h"
 #include "platform/machine.h"
 #include "platform/program.h"
-#include "platform/scripted_host.h"
 #include "viewer/wello.h"
 
 int main(int argc, char** argv) {
-  platform::ScriptedHost host;
+  // Ctrl+C in the terminal is Ctrl-Break, acted on by the viewer's next key
+  // read or screen write.
+  platform::CatchBreakSignal();
   platform::Machine machine;
-  machine.host = &host;
   machine.commandTail = platform::CommandTailFromArguments(argc, argv);
-  const int status = platform::RunProgram(machine, WelloProgram);
-  std::fwrite(host.errorReport.data(), 1, host.errorReport.size(), stdout);
-  return status;
+  const std::unique_ptr<platform::Host> display =
+      platform::ChooseDisplay(platform::DisplayEnvironment::OfThisProcess());
+  machine.host = display.get();
+  return platform::RunProgram(machine, WelloProgram);
 }
