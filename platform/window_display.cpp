@@ -33,17 +33,39 @@ const std::array<uint32_t, 256>& Argb8888Palette() {
   return palette;
 }
 
-std::string WindowSystemName() {
-  std::string name;
-  if (const char* display = std::getenv("DISPLAY")) name = std::string("DISPLAY=") + display;
-  if (const char* wayland = std::getenv("WAYLAND_DISPLAY")) {
-    name += (name.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+struct WindowSystem {
+  const char* variable;
+  const char* videoDriver;
+};
+
+// The window systems that the environment names, in SDL's own order of
+// preference.
+constexpr WindowSystem kWindowSystems[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+
+// SDL's video drivers for the window systems that the environment names,
+// and those names for a message.
+struct NamedWindowSystems {
+  std::string videoDrivers;
+  std::string description;
+};
+
+NamedWindowSystems WindowSystemsOfEnvironment() {
+  NamedWindowSystems named;
+  for (const WindowSystem& system : kWindowSystems) {
+    const char* value = std::getenv(system.variable);
+    if (!value || !*value) continue;
+    if (!named.videoDrivers.empty()) {
+      named.videoDrivers += ',';
+      named.description += ", ";
+    }
+    named.videoDrivers += system.videoDriver;
+    named.description += std::string(system.variable) + '=' + value;
   }
-  return name;
+  return named;
 }
 
 [[noreturn]] void EndForNoWindow() {
-  EndForMissingDisplay("cannot open a window (" + WindowSystemName() + "): " + SDL_GetError());
+  EndForMissingDisplay("cannot open a window (" + WindowSystemsOfEnvironment().description + "): " + SDL_GetError());
 }
 
 }  // namespace
@@ -74,6 +96,9 @@ void WindowDisplay::OpenWindow() {
     // SIGINT is Ctrl-Break, caught by the program; SDL must not make it a
     // request to quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only a window on a window system that the environment names will
+    // do: SDL would otherwise fall back to drawing off the screen.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, WindowSystemsOfEnvironment().videoDrivers.c_str());
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) EndForNoWindow();
     videoStarted_ = true;

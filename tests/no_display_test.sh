@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# wello without a window system: a file gets a one-line message naming what
+# is missing and status 200, before anything is drawn; the usage screen
+# needs no display. wello runs in a session of its own, without a terminal,
+# so its text screen goes to standard error.
+#   no_display_test.sh WELLO
+set -euo pipefail
+wello=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/test_helpers.sh"
+need_tools setsid
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+make_lines 30 >"$work/file.txt"
+nowhere=$(unused_display)
+
+# check NAME STATUS STDERR-PATTERN ENV-ARGS... -- WELLO-ARGS...
+check() {
+  local name=$1 expected=$2 pattern=$3 environment=()
+  shift 3
+  while [ "$1" != -- ]; do environment+=("$1"); shift; done
+  shift
+  local status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY "${environment[@]}" setsid "$wello" "$@" \
+    >"$work/stdout" 2>"$work/stderr" </dev/null || status=$?
+  [ "$status" = "$expected" ] || fail "$name: status $status, expected $expected ($(cat "$work/stderr"))"
+  [ ! -s "$work/stdout" ] || fail "$name: wrote to standard output: $(cat "$work/stdout")"
+  grep -Eq "$pattern" "$work/stderr" || fail "$name: standard error does not match /$pattern/: $(cat "$work/stderr")"
+  pass "$name: status $expected"
+}
+
+# The message: one line, and nothing drawn or written before it.
+one_line() { [ "$(wc -l <"$work/stderr")" = 1 ] || fail "$1: not one line: $(cat "$work/stderr")"; }
+
+check "no DISPLAY nor WAYLAND_DISPLAY" 200 \
+  '^wello: no window system .*neither DISPLAY nor WAYLAND_DISPLAY is set$' -- "$work/file.txt"
+one_line "no DISPLAY nor WAYLAND_DISPLAY"
+check "an X display that is not there" 200 \
+  "^wello: cannot open a window \\(DISPLAY=$nowhere\\): " DISPLAY="$nowhere" -- "$work/file.txt"
+one_line "an X display that is not there"
+check "a Wayland display that is not there" 200 \
+  '^wello: cannot open a window \(WAYLAND_DISPLAY=wello-none\): ' WAYLAND_DISPLAY=wello-none XDG_RUNTIME_DIR="$work" -- "$work/file.txt"
+one_line "a Wayland display that is not there"
+
+check "usage screen without a display" 1 '^         WELLO Filename\.ext' --
+check "usage screen for a missing file without a display" 1 '^    Syntax:' -- "$work/missing.txt"
+check "usage screen with a display that is not there" 1 '^    Syntax:' DISPLAY="$nowhere" --
+! grep -q '^wello:' "$work/stderr" || fail "the usage screen came with a display message"
