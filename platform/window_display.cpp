@@ -99,6 +99,11 @@ void WindowDisplay::OpenWindow() {
     // Only a window on a window system that the environment names will
     // do: SDL would otherwise fall back to drawing off the screen.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, WindowSystemsOfEnvironment().videoDrivers.c_str());
+    // The picture is scaled here and copied to the window as it is: setting
+    // up a GPU context would cost more time at the start, and a slow one
+    // more at every frame, than it could save.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) EndForNoWindow();
     videoStarted_ = true;
@@ -111,7 +116,6 @@ void WindowDisplay::OpenWindow() {
   if (!window_) EndForNoWindow();
   SDL_SetWindowMinimumSize(window_, kSmallestWindowWidth, kSmallestWindowHeight);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) EndForNoWindow();
 
   SDL_DisplayMode mode{};
