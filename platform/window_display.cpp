@@ -13,6 +13,7 @@
 #include "platform/pc_keys.h"
 #include "platform/picture_fit.h"
 #include "platform/window_keys.h"
+#include "platform/x11_errors.h"
 
 namespace platform {
 namespace {
@@ -104,7 +105,11 @@ void WindowDisplay::OpenWindow() {
     // more at every frame, than it could save.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // An ordinary window: the desktop's compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Before SDL starts, so that SDL's own handler hands errors on to it
+    // and puts it back when SDL closes its connections at the end.
+    PassOverEventsSentToClosedWindows();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) EndForNoWindow();
     videoStarted_ = true;
   }
@@ -119,8 +124,8 @@ void WindowDisplay::OpenWindow() {
   if (!renderer_) EndForNoWindow();
 
   SDL_DisplayMode mode{};
-  const int refreshRate =
-      SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : kUsualRefreshRate;
+  const bool modeKnown = SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0;
+  const int refreshRate = modeKnown && mode.refresh_rate > 0 ? mode.refresh_rate : kUsualRefreshRate;
   frameTime_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / refreshRate;
   nextFrame_ = Clock::now();
   SDL_StartTextInput();
@@ -176,10 +181,19 @@ void WindowDisplay::HandleEvent(Machine& machine, const SDL_Event& event) {
       for (const KeyStroke stroke : MapTypedText(event.text.text)) machine.keys.Push(stroke);
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        ClosedByUser(machine);
-      } else {
-        redraw_ = true;  // shown, exposed, resized, moved to another screen
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          ClosedByUser(machine);
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          redraw_ = true;
+          break;
+        default:
+          break;
       }
       break;
     case SDL_QUIT:
