@@ -11,18 +11,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
 build=${2:-${WELLO_BUILD_DIR:-build}}
 [[ $build = /* ]] || build=$root/$build
-source "$root/tests/test_helpers.sh"
+source "$root/tests/real_parts.sh"
 need_tools xdotool xwd convert compare identify
 
 work=$(mktemp -d)
 wello_pid=
 cleanup() {
   [ -n "$wello_pid" ] && kill "$wello_pid" 2>/dev/null || true
-  stop_x_session
+  stop_x_server
   rm -rf "$work"
 }
 trap cleanup EXIT
-start_x_session 1664x1152
+start_x_server 1664x1152
 
 # A full first page: 23 rows of 70 characters.
 make_lines 100 >"$work/file.txt"

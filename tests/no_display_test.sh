@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # wello without a window system: a file gets a one-line message naming what
 # is missing and status 200, before anything is drawn; the usage screen
-# needs no display. wello runs in a session of its own, without a terminal,
+# needs no display. wello runs detached from any terminal (setsid),
 # so its text screen goes to standard error.
 #   no_display_test.sh WELLO
 set -euo pipefail
 wello=$1
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/test_helpers.sh"
+source "$here/real_parts.sh"
 need_tools setsid
 
 work=$(mktemp -d)

@@ -7,7 +7,7 @@
 set -euo pipefail
 wello=$1
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/test_helpers.sh"
+source "$here/real_parts.sh"
 need_tools tmux
 
 work=$(mktemp -d)

@@ -7,13 +7,13 @@ set -euo pipefail
 wello=$1
 render=$2
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/test_helpers.sh"
+source "$here/real_parts.sh"
 need_tools xdotool xwd convert compare identify setsid timeout
 
 work=$(mktemp -d)
 cleanup() {
   [ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null || true
-  stop_x_session
+  stop_x_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,7 +21,7 @@ trap cleanup EXIT
 # 1536 x 1152, shows every pixel centre off the borders of picture pixels.
 screen_width=1664
 screen_height=1152
-start_x_session "${screen_width}x$screen_height"
+start_x_server "${screen_width}x$screen_height"
 
 # The fixture: 100 lines, four pages and a bit. wello-render draws the pages
 # that Space and then F1 bring: page 3 is left after its first character
@@ -33,9 +33,8 @@ for page in 1 2 4; do
   [ -s "$work/render/page-00$page.png" ] || fail "wello-render drew no page $page"
 done
 
-# start_wello FILE: runs wello in the background, in a session of its own
-# so that it has no terminal, waits for its window and gives it the focus;
-# sets window. Its status goes to $work/status when it ends.
+# start_wello FILE: runs wello in the background, detached from the terminal
+# (setsid), waits for its window and gives it the focus; sets window. Its status goes to $work/status when it ends.
 start_wello() {
   rm -f "$work/status" "$work/pid"
   (
@@ -81,8 +80,9 @@ shows_picture() {
 # picture, scaled to the window.
 expect_picture() {
   if ! wait_until 10 shows_picture "$1"; then
-    cp "$work/shot.png" "$work/expected.png" /tmp/ 2>/dev/null || true
-    fail "$2: the window does not show $(basename "$1") (see /tmp/shot.png, /tmp/expected.png)"
+    local kept=${TMPDIR:-/tmp}/wello-window-test
+    mkdir -p "$kept" && cp "$work/shot.png" "$work/expected.png" "$kept/" 2>/dev/null || true
+    fail "$2: the window does not show $(basename "$1") (see $kept/shot.png and expected.png)"
   fi
   pass "$2"
 }

@@ -1,4 +1,4 @@
-# Shell helpers for the tests and benchmarks that drive wello with real
+# Shell functions for the tests and benchmarks that drive wello with real
 # parts: a polling wait, a check that the tools are there, and a private X
 # server (Xvfb) with a window manager (openbox), stopped when the script ends.
 
@@ -28,25 +28,25 @@ wait_until() {
   done
 }
 
-# start_x_session WIDTHxHEIGHT: an X server on a free display number with a
-# window manager on it; sets DISPLAY. stop_x_session ends both.
-start_x_session() {
+# start_x_server WIDTHxHEIGHT: an X server on a free display number with a
+# window manager on it; sets DISPLAY. stop_x_server ends both.
+start_x_server() {
   need_tools Xvfb openbox wmctrl
-  x_session_dir=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$x_session_dir/display" 2>"$x_session_dir/xvfb.log" &
+  x_server_dir=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$x_server_dir/display" 2>"$x_server_dir/xvfb.log" &
   x_server_pid=$!
-  wait_until 15 grep -q '[0-9]' "$x_session_dir/display" || fail "Xvfb did not start: $(cat "$x_session_dir/xvfb.log")"
-  export DISPLAY=":$(tr -d '\n' <"$x_session_dir/display")"
+  wait_until 15 grep -q '[0-9]' "$x_server_dir/display" || fail "Xvfb did not start: $(cat "$x_server_dir/xvfb.log")"
+  export DISPLAY=":$(tr -d '\n' <"$x_server_dir/display")"
   unset WAYLAND_DISPLAY
-  openbox --sm-disable >"$x_session_dir/openbox.log" 2>&1 &
+  openbox --sm-disable >"$x_server_dir/openbox.log" 2>&1 &
   x_wm_pid=$!
   wait_until 15 wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
 }
 
-stop_x_session() {
+stop_x_server() {
   [ -n "${x_wm_pid:-}" ] && kill "$x_wm_pid" 2>/dev/null
   [ -n "${x_server_pid:-}" ] && kill "$x_server_pid" 2>/dev/null
-  [ -n "${x_session_dir:-}" ] && rm -rf "$x_session_dir"
+  [ -n "${x_server_dir:-}" ] && rm -rf "$x_server_dir"
   return 0
 }
 
