@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions for the tests and benchmarks that drive wello with real
 # parts: a polling wait, a check that the tools are there, and a private X
 # server (Xvfb) with a window manager (openbox), stopped when the script ends.
@@ -36,7 +37,8 @@ start_x_server() {
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$x_server_dir/display" 2>"$x_server_dir/xvfb.log" &
   x_server_pid=$!
   wait_until 15 grep -q '[0-9]' "$x_server_dir/display" || fail "Xvfb did not start: $(cat "$x_server_dir/xvfb.log")"
-  export DISPLAY=":$(tr -d '\n' <"$x_server_dir/display")"
+  DISPLAY=":$(tr -d '\n' <"$x_server_dir/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
   openbox --sm-disable >"$x_server_dir/openbox.log" 2>&1 &
   x_wm_pid=$!

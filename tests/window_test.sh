@@ -62,9 +62,7 @@ expect_status() {
 }
 
 window_size() {
-  local WIDTH HEIGHT X Y SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  echo "$WIDTH $HEIGHT"
+  xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd ' '
 }
 
 shows_picture() {
@@ -114,13 +112,13 @@ expect_status 0 "Esc"
 [ ! -s "$work/stdout" ] && [ ! -s "$work/stderr" ] || fail "Esc: wello wrote $(cat "$work/stdout" "$work/stderr")"
 
 # --- Ctrl-Break, from the window and from the terminal.
-for how in "key ctrl+c" "key ctrl+Pause" "signal"; do
+for how in ctrl+c ctrl+Pause SIGINT; do
   start_wello "$work/lines.txt"
   expect_picture "$work/render/page-001.png" "$how: first page shown"
-  if [ "$how" = signal ]; then
+  if [ "$how" = SIGINT ]; then
     kill -INT "$(cat "$work/pid")"
   else
-    xdotool $how
+    xdotool key "$how"
   fi
   expect_status 255 "Ctrl-Break by $how"
 done
