@@ -11,7 +11,7 @@ namespace platform {
 enum class DisplaySetting { kAutomatic, kWindow, kTerminal };
 
 // The status for a WELLO_DISPLAY value that names no display.
-inline constexpr int kBadDisplaySettingStatus = 3;
+inline constexpr int kBadDisplaySettingStatus = 201;
 
 // The setting for WELLO_DISPLAY's value (null when it is not set; empty
 // counts as not set). An unknown value gives nothing, and error says why.

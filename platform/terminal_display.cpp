@@ -12,6 +12,7 @@
 #include "platform/break_signal.h"
 #include "platform/chafa_terminal.h"
 #include "platform/machine.h"
+#include "platform/missing_display.h"
 #include "platform/pc_keys.h"
 #include "platform/picture_placement.h"
 #include "platform/program.h"
@@ -107,8 +108,7 @@ bool TerminalDisplay::EnsureKeyboard() {
 
 void TerminalDisplay::StartPictureScreen() {
   if (!EnsureKeyboard()) {
-    std::fputs("wello: no terminal to show the pages in (/dev/tty cannot be opened)\n", stderr);
-    EndProgram(kNoTerminalStatus);
+    EndForMissingDisplay("no terminal to show the pages in: /dev/tty cannot be opened");
   }
   if (!encoder_) {
     const TerminalPicture mode = ChooseTerminalPicture(Facts());

@@ -11,9 +11,6 @@
 
 namespace platform {
 
-// The status when the pages have nowhere to be shown.
-inline constexpr int kNoTerminalStatus = 3;
-
 // Standard input and the controlling terminal are both a terminal.
 bool TerminalDisplayUsable();
 

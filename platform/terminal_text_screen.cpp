@@ -80,6 +80,11 @@ void TerminalTextScreen::Write(const Machine& machine, uint8_t character) {
   }
 }
 
+void TerminalTextScreen::Bell() {
+  pending_ += '\a';
+  Flush();
+}
+
 void TerminalTextScreen::Flush() {
   if (pending_.empty()) return;
   WriteAll(descriptor_, pending_);

@@ -22,6 +22,8 @@ class TerminalTextScreen {
   // machine's current attribute.
   void Write(const Machine& machine, uint8_t character);
   void Flush();
+  // Sounds the terminal's bell.
+  void Bell();
 
   // The ANSI SGR sequence for a PC attribute byte.
   static std::string ColourSequence(uint8_t attribute);
