@@ -36,7 +36,7 @@ run() {
   start=$(date +%s.%N)
   /usr/bin/time -f %M -o "$work/rss" taskset -c "$core" "$program" "$file" "$out" >/dev/null
   end=$(date +%s.%N)
-  echo "$(echo "$end - $start" | bc -l) $(cat "$work/rss") $(ls "$out" | grep -c '^page-')"
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }') $(cat "$work/rss") $(ls "$out" | grep -c '^page-')"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -53,7 +53,7 @@ report() {
   s=$(printf '%s\n' "${seconds[@]}" | median)
   m=$(printf '%s\n' "${rss[@]}" | median)
   printf '%-20s %6d pages in %6.2f s = %7.1f pages/s   peak memory %6d KB (one page: %6d KB, +%d KB)\n' \
-    "$name" "$pages" "$s" "$(echo "$pages / $s" | bc -l)" "$m" "$one_rss" $((m - one_rss))
+    "$name" "$pages" "$s" "$(awk -v p="$pages" -v s="$s" 'BEGIN { print p / s }')" "$m" "$one_rss" $((m - one_rss))
 }
 
 echo "$(nproc) cores, runs pinned to core $core, median of $runs runs"
