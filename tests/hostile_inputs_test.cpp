@@ -398,6 +398,7 @@ enum class Writer {
   kNone,          // nobody ever opens it for writing
   kHoldsOpen,     // a writer opens it and writes nothing
   kWritesThenCloses,
+  kPausesThenWrites,  // as kWritesThenCloses, after a pause well within the patience of the list
 };
 
 // Plays the writer's part on another thread, giving up at a deadline.
@@ -407,8 +408,9 @@ class PipeWriter {
     if (writer == Writer::kHoldsOpen) {
       // Reading and writing, so the open does not wait for the viewer.
       descriptor_ = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-    } else if (writer == Writer::kWritesThenCloses) {
-      thread_ = std::thread([this, fifo, bytes] { WriteWhenOpened(fifo, bytes); });
+    } else if (writer != Writer::kNone) {
+      const auto pause = writer == Writer::kPausesThenWrites ? std::chrono::milliseconds(200) : std::chrono::milliseconds(0);
+      thread_ = std::thread([this, fifo, bytes, pause] { WriteWhenOpened(fifo, bytes, pause); });
     }
   }
   ~PipeWriter() {
@@ -424,7 +426,7 @@ class PipeWriter {
   const Footprint& AfterWriting() const { return afterWriting_; }
 
  private:
-  void WriteWhenOpened(const fs::path& fifo, const std::string& bytes) {
+  void WriteWhenOpened(const fs::path& fifo, const std::string& bytes, std::chrono::milliseconds pause) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int descriptor;
     // Opening for writing alone fails until the viewer has it open.
@@ -432,6 +434,7 @@ class PipeWriter {
       if (stop_ || std::chrono::steady_clock::now() > deadline) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    std::this_thread::sleep_for(pause);
     wrote_ = ::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     ::close(descriptor);
     afterWriting_ = TakeFootprint(fifo);
@@ -460,6 +463,7 @@ TEST(HostileInputs, PipesWaitAndKeysStillEndThem) {
       {"a pipe closed after a few bytes shows them", Writer::kWritesThenCloses, "abc\r\ndef", "",
        {0, 1, false, "", "abc\r\ndef"}},
       {"a pipe closed at once reads as an empty file", Writer::kWritesThenCloses, "", "", {0, 1, false, "", ""}},
+      {"a pipe whose writer pauses is waited for", Writer::kPausesThenWrites, "late", "", {0, 1, false, "", "late"}},
   };
   for (const PipeRow& row : rows) {
     ScratchDir scratch;
@@ -471,7 +475,7 @@ TEST(HostileInputs, PipesWaitAndKeysStillEndThem) {
     {
       PipeWriter writer(fifo, row.writer, row.bytes);
       rendering = Render(scratch, fifo.string(), row.keys);
-      if (row.writer == Writer::kWritesThenCloses) {
+      if (row.writer == Writer::kWritesThenCloses || row.writer == Writer::kPausesThenWrites) {
         EXPECT_TRUE(writer.Wrote()) << row.name;
         // The writer's write changes the pipe's times; the viewer's reads don't.
         expectedAfter = writer.AfterWriting();
