@@ -2,6 +2,7 @@
 // A display backend: what presents the machine's screens and feeds its
 // keyboard. The viewer never sees it; adding a display is adding a Host.
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -25,6 +26,11 @@ class Host {
   virtual void WaitForKey(Machine&) = 0;
   // The viewer is about to read a key: the picture is as the page left it.
   virtual void KeyReadStarting(Machine&) {}
+  // The file (a pipe, a device) has no data yet and the viewer waits for it.
+  // Called again and again while the wait lasts, with how long it has lasted:
+  // take host events into the key buffer, as Poll does. A key waiting ends
+  // the wait, and that refill of the file's buffer gives no bytes.
+  virtual void FileReadWaiting(Machine& machine, std::chrono::milliseconds /*waited*/) { Poll(machine); }
   // The viewer has read its nth character from the file.
   virtual void FileCharacterRead(Machine&, uint64_t /*count*/) {}
   virtual void Bell(Machine&) {}

@@ -9,7 +9,11 @@
 namespace platform {
 
 // Opens a regular file, device or pipe for reading. Directories and anything
-// the host refuses fail with the DOS error number in dosError.
+// the host refuses fail with the DOS error number in dosError. A read from a
+// pipe or device that has no data yet waits for it, or for its writer to
+// close it, while the host's keys still come in. A key that comes during the
+// wait ends the file there: that read and every later one that would wait
+// give no bytes, as at the end of the file.
 std::unique_ptr<ByteSource> OpenPosixFile(const std::string& name, int& dosError);
 
 }  // namespace platform

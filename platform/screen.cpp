@@ -1,6 +1,9 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "platform/font.h"
 #include "platform/host.h"
@@ -21,16 +24,31 @@ bool DrawsGlyphs(const Machine& machine) {
   return machine.videoMode == kGraphicsMode && machine.textThroughVideoBios;
 }
 
+// For each glyph line byte, the mask of its eight pixels as bytes in memory
+// order (bit 7 is the leftmost pixel), so a whole pixel line of the cell is
+// drawn with one store.
+constexpr std::array<uint64_t, 256> MakeLineMasks() {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < kCellWidth; ++x) {
+      if (bits & (0x80 >> x)) masks[bits] |= uint64_t{0xFF} << (8 * x);
+    }
+  }
+  return masks;
+}
+static_assert(std::endian::native == std::endian::little, "pixel line masks are laid out little-endian");
+constexpr std::array<uint64_t, 256> kLineMasks = MakeLineMasks();
+static_assert(kCellWidth == sizeof(uint64_t));
+
 // The glyph in the attribute's colour, the rest of the cell background.
 void DrawGlyphAtCursor(Machine& machine, uint8_t character) {
   const FontGlyph& glyph = kPcFont[character];
-  const int left = (machine.cursorColumn - 1) * kCellWidth;
-  const int top = (machine.cursorRow - 1) * kCellHeight;
-  for (int y = 0; y < kCellHeight; ++y) {
-    uint8_t* line = &machine.pixels[(top + y) * kScreenWidth + left];
-    for (int x = 0; x < kCellWidth; ++x) {
-      line[x] = (glyph[y] & (0x80 >> x)) ? machine.attribute : 0;
-    }
+  const uint64_t colour = machine.attribute * uint64_t{0x0101010101010101};
+  uint8_t* line = &machine.pixels[(machine.cursorRow - 1) * kCellHeight * kScreenWidth +
+                                  (machine.cursorColumn - 1) * kCellWidth];
+  for (int y = 0; y < kCellHeight; ++y, line += kScreenWidth) {
+    const uint64_t pixels = kLineMasks[glyph[y]] & colour;
+    std::memcpy(line, &pixels, sizeof pixels);
   }
 }
 

@@ -21,6 +21,10 @@ void ScriptedHost::WaitForKey(Machine& machine) {
   }
 }
 
+void ScriptedHost::FileReadWaiting(Machine& machine, std::chrono::milliseconds waited) {
+  if (waited >= kPatience) WaitForKey(machine);
+}
+
 void ScriptedHost::KeyReadStarting(Machine& machine) {
   if (onKeyRead) onKeyRead(machine);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "platform/machine.h"
@@ -19,6 +20,7 @@ constexpr int kCellHeight = platform::kCellHeight;
 // column, and the line below the cell.
 constexpr int kGlyphColumns = 101;
 constexpr int kGlyphRows = 21;
+static_assert(kGlyphRows <= 32, "a captured column's lines are the bits of one word");
 
 // The capture takes the cell and one pixel more each way (x = 8, y = 14);
 // both belong to cells that are never drawn into.
@@ -40,7 +42,9 @@ const std::array<int32_t, kGlyphColumns> kColumnShifts = MakeColumnShifts();
 int32_t WaveShift(int x) { return kColumnShifts[x]; }
 
 void PlotWavyChar(int16_t Col, int16_t Row, std::string_view S) {
-  bool GlyphBits[kGlyphColumns][kGlyphRows];
+  // The Booleans of each captured column are the bits of one word (bit y for
+  // line y), so the plot visits only the set pixels, with no test per pixel.
+  std::array<uint32_t, kGlyphColumns> GlyphBits;
 
   platform::MoveCursor(1, 1);
   platform::WriteText(S);
@@ -50,14 +54,15 @@ void PlotWavyChar(int16_t Col, int16_t Row, std::string_view S) {
   const int left = (Col + 1) * kCellWidth;
   const int32_t top = (Row + 1) * kCellHeight;
   for (int16_t x = 0; x <= width; ++x) {
+    GlyphBits[x] = 0;
     for (int16_t y = 0; y <= kCaptureLastLine; ++y) {
-      GlyphBits[x][y] = GetPixel(x, y);
+      GlyphBits[x] |= uint32_t{GetPixel(x, y)} << y;
       PutPixel(x, y, kBackground);
     }
     const auto px = static_cast<int16_t>(left + x);
     const int32_t columnTop = top + kColumnShifts[x];
-    for (int16_t y = 0; y <= kCaptureLastLine; ++y) {
-      if (GlyphBits[x][y]) PutPixel(px, static_cast<int16_t>(columnTop + y), kLightGreen);
+    for (uint32_t lines = GlyphBits[x]; lines != 0; lines &= lines - 1) {
+      PutPixel(px, static_cast<int16_t>(columnTop + std::countr_zero(lines)), kLightGreen);
     }
   }
 }
