@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/control_codes.h"
 #include "platform/font.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -14,10 +15,6 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr int kBreakStatus = 255;
 
 bool DrawsGlyphs(const Machine& machine) {

@@ -5,16 +5,12 @@
 
 #include <cerrno>
 
+#include "platform/control_codes.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace platform {
 namespace {
-
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
 // ANSI order (black, red, green, yellow, blue, magenta, cyan, white).

@@ -7,74 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dos_errors.h"
-#include "platform/key_script.h"
-#include "platform/machine.h"
-#include "platform/program.h"
-#include "platform/scripted_host.h"
-#include "platform/text_file.h"
-#include "viewer/wello.h"
+#include "tests/viewer_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ViewerRun {
-  int status = -1;
-  std::vector<uint64_t> readsAtPageEnds;  // file reads made when each key read began
-  std::string errorReport;
-};
-
-// Runs the viewer on a file name with a key list; atPageEnd is called at each
-// key read with its number, from 1.
-ViewerRun RunViewer(const std::string& fileName, const std::string& keys,
-              const std::function<void(int page)>& atPageEnd = {}, platform::FileOpener opener = {}) {
-  std::string error;
-  std::optional<platform::KeyScript> script = platform::ParseKeyScript(keys, error);
-  EXPECT_TRUE(script) << error;
-  platform::ScriptedHost host(std::move(*script));
-  auto machine = std::make_unique<platform::Machine>();
-  machine->host = &host;
-  machine->commandTail = fileName;
-  if (opener) machine->openFile = std::move(opener);
-  ViewerRun run;
-  host.onKeyRead = [&](const platform::Machine& state) {
-    run.readsAtPageEnds.push_back(state.fileCharactersRead);
-    if (atPageEnd) atPageEnd(static_cast<int>(run.readsAtPageEnds.size()));
-  };
-  run.status = platform::RunProgram(*machine, WelloProgram);
-  run.errorReport = host.errorReport;
-  return run;
-}
-
-// Gives its bytes in reads of up to 128 bytes; the read that starts at
-// failAt fails with a read fault.
-class FailingSource final : public platform::ByteSource {
- public:
-  FailingSource(std::string bytes, std::size_t failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
-
-  Result Read(std::span<uint8_t> into) override {
-    if (position_ >= failAt_) return {0, platform::kDosReadFault};
-    const std::size_t count = std::min({into.size(), failAt_ - position_, bytes_.size() - position_});
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, into.begin());
-    position_ += count;
-    return {count, 0};
-  }
-
- private:
-  std::string bytes_;
-  std::size_t failAt_;
-  std::size_t position_ = 0;
-};
+using wello_test::FailingAt;
+using wello_test::RunViewer;
 
 TEST(ChangingFile, AReadThatFailsAtALaterRefillStopsTheViewerByTheRules) {
   struct Row {
@@ -99,11 +45,7 @@ TEST(ChangingFile, AReadThatFailsAtALaterRefillStopsTheViewerByTheRules) {
       {"on the row test, closed with Space", 640, "Space", platform::kDosReadFault, {640}},
   };
   for (const Row& row : rows) {
-    const std::string bytes(5000, 'f');
-    const std::size_t failAt = row.failAt;
-    const ViewerRun run = RunViewer("FAILING.TXT", row.keys, {}, [&](const std::string&, int&) {
-      return std::make_unique<FailingSource>(bytes, failAt);
-    });
+    const auto run = RunViewer("FAILING.TXT", {.keys = row.keys, .openFile = FailingAt(std::string(5000, 'f'), row.failAt)});
     EXPECT_EQ(run.status, row.status) << row.name;
     EXPECT_EQ(run.readsAtPageEnds, row.readsAtPageEnds) << row.name;
     EXPECT_EQ(run.errorReport, row.status == 0 ? "" : "Runtime error 161 at 0000:0000.\n") << row.name;
@@ -130,9 +72,9 @@ TEST_F(ChangingRealFile, AFileThatGrowsWhileShownGoesOnWithTheNewBytes) {
   Append(std::string(1000, 'x'));
   // The first page ends at the end of the file; what is added while it is
   // shown is there for the test after the closing key, and is shown next.
-  const ViewerRun run = RunViewer(file_.string(), "", [&](int page) {
+  const auto run = RunViewer(file_.string(), {.atPageEnd = [&](int page) {
     if (page == 1) Append(std::string(2000, 'y'));
-  });
+  }});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.readsAtPageEnds, (std::vector<uint64_t>{1000, 2840, 3000}));
 }
@@ -141,9 +83,9 @@ TEST_F(ChangingRealFile, AFileThatShrinksWhileShownEndsWhereItNowEnds) {
   Append(std::string(3000, 'x'));
   // After the first page the buffer holds bytes up to 1920, which are still
   // shown; the refill there finds the file cut to 1000 bytes and ends it.
-  const ViewerRun run = RunViewer(file_.string(), "", [&](int page) {
+  const auto run = RunViewer(file_.string(), {.atPageEnd = [&](int page) {
     if (page == 1) fs::resize_file(file_, 1000);
-  });
+  }});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.readsAtPageEnds, (std::vector<uint64_t>{1840, 1920}));
 }
@@ -152,12 +94,12 @@ TEST_F(ChangingRealFile, AFileCutToNothingAndRefilledIsReadOnFromWhereTheViewerW
   Append(std::string(1000, 'x'));
   // Cut to nothing and written anew with 1500 bytes while the first page is
   // shown: reading goes on at offset 1000, so only the last 500 are shown.
-  const ViewerRun run = RunViewer(file_.string(), "", [&](int page) {
+  const auto run = RunViewer(file_.string(), {.atPageEnd = [&](int page) {
     if (page == 1) {
       fs::resize_file(file_, 0);
       Append(std::string(1500, 'z'));
     }
-  });
+  }});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.readsAtPageEnds, (std::vector<uint64_t>{1000, 1500}));
 }

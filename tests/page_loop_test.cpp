@@ -7,12 +7,12 @@
 
 #include "platform/dos_errors.h"
 #include "platform/font.h"
-#include "platform/text_file.h"
 #include "tests/viewer_harness.h"
 
 namespace {
 
 using wello_test::ExpectedPage;
+using wello_test::FailingAt;
 using wello_test::Picture;
 using wello_test::PlacedChar;
 using wello_test::Placed;
@@ -150,29 +150,6 @@ TEST(PageLoop, BreakWhileWaitingForAKeyEnds) {
   EXPECT_EQ(run.machine->videoMode, 0x2D);
 }
 
-// A byte source that gives its bytes in reads of up to `chunk` and then
-// fails with an I/O error instead of reporting the end.
-class FailingSource : public platform::ByteSource {
- public:
-  FailingSource(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
-  Result Read(std::span<uint8_t> into) override {
-    if (offset_ == bytes_.size()) return {0, platform::kDosReadFault};
-    const std::size_t count = std::min({into.size(), chunk_, bytes_.size() - offset_});
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset_), count, into.begin());
-    offset_ += count;
-    return {count, 0};
-  }
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t offset_ = 0;
-};
-
-platform::FileOpener FailAfter(std::string bytes, std::size_t chunk = platform::kFileBufferSize) {
-  return [bytes, chunk](const std::string&, int&) { return std::make_unique<FailingSource>(bytes, chunk); };
-}
-
 TEST(PageLoop, FailedFirstReadStopsWithTheErrorReport) {
   // Reading the process's own memory from offset 0 fails on Linux.
   const auto run = RunViewer("/proc/self/mem");
@@ -183,7 +160,7 @@ TEST(PageLoop, FailedFirstReadStopsWithTheErrorReport) {
 }
 
 TEST(PageLoop, FailedLaterRefillEndsTheRowThenStopsAtTheNextRead) {
-  const auto run = RunViewer("any", {.openFile = FailAfter(Letters(128))});
+  const auto run = RunViewer("any", {.openFile = FailingAt(Letters(128), 128)});
   EXPECT_EQ(run.status, 161);
   EXPECT_EQ(run.errorReport, "Runtime error 161 at 0000:0000.\n");
   EXPECT_TRUE(run.pages.empty());
@@ -195,7 +172,7 @@ TEST(PageLoop, FailedRefillInThePagesOwnTestEndsThePageThenStops) {
   // A full row ends without an end-of-file test, so the page's test is the
   // one that refills and fails: the page ends as at the end of the file, and
   // the first read of the next page stops the program.
-  const auto run = RunViewer("any", {.openFile = FailAfter(Letters(80), 80)});
+  const auto run = RunViewer("any", {.openFile = FailingAt(Letters(80), 80)});
   EXPECT_EQ(run.status, 161);
   ASSERT_EQ(run.pages.size(), 1u);
   EXPECT_EQ(run.pages[0], ExpectedPage(Flowing(Letters(80))));
@@ -204,7 +181,7 @@ TEST(PageLoop, FailedRefillInThePagesOwnTestEndsThePageThenStops) {
 TEST(PageLoop, FailedRefillAfterThePagesClosingKeyEndsNormally) {
   // A full page ends without an end-of-file test; the one after its key
   // fails, and the program ends as at the end of the file.
-  const auto run = RunViewer("any", {.openFile = FailAfter(Letters(1840), 1840)});
+  const auto run = RunViewer("any", {.openFile = FailingAt(Letters(1840), 1840)});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errorReport, "");
   ASSERT_EQ(run.pages.size(), 1u);
@@ -212,7 +189,7 @@ TEST(PageLoop, FailedRefillAfterThePagesClosingKeyEndsNormally) {
 }
 
 TEST(PageLoop, EscAfterAFailedRefillEndsNormally) {
-  const auto run = RunViewer("any", {.keys = "Esc", .openFile = FailAfter(Letters(80), 80)});
+  const auto run = RunViewer("any", {.keys = "Esc", .openFile = FailingAt(Letters(80), 80)});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errorReport, "");
   EXPECT_EQ(run.pages.size(), 1u);

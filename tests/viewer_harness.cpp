@@ -2,17 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/dos_errors.h"
 #include "platform/font.h"
 #include "platform/host.h"
 #include "platform/key_script.h"
 #include "platform/program.h"
 #include "platform/scripted_host.h"
 #include "platform/screen.h"
+#include "platform/text_file.h"
 #include "video/video_bios.h"
 #include "viewer/wello.h"
 
@@ -43,8 +46,10 @@ ViewerRun RunViewer(const std::string& commandTail, const RunOptions& options) {
   if (!script) throw std::invalid_argument(error);
   RecordingHost host(std::move(*script));
   ViewerRun run;
-  host.onKeyRead = [&run](const platform::Machine& machine) {
+  host.onKeyRead = [&run, &options](const platform::Machine& machine) {
     run.pages.emplace_back(machine.pixels.begin(), machine.pixels.end());
+    run.readsAtPageEnds.push_back(machine.fileCharactersRead);
+    if (options.atPageEnd) options.atPageEnd(static_cast<int>(run.pages.size()));
   };
   platform::Machine& machine = *run.machine;
   machine.host = &host;
@@ -57,6 +62,34 @@ ViewerRun RunViewer(const std::string& commandTail, const RunOptions& options) {
   run.bells = host.bells;
   run.modeChanges = host.modeChanges;
   return run;
+}
+
+namespace {
+
+class FailingSource final : public platform::ByteSource {
+ public:
+  FailingSource(std::string bytes, std::size_t failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
+
+  Result Read(std::span<uint8_t> into) override {
+    if (position_ >= failAt_) return {0, platform::kDosReadFault};
+    const std::size_t count = std::min({into.size(), failAt_ - position_, bytes_.size() - position_});
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, into.begin());
+    position_ += count;
+    return {count, 0};
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t failAt_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+platform::FileOpener FailingAt(std::string bytes, std::size_t failAt) {
+  return [bytes = std::move(bytes), failAt](const std::string&, int&) {
+    return std::make_unique<FailingSource>(bytes, failAt);
+  };
 }
 
 std::string FreshTemporaryFolder() {

@@ -18,6 +18,7 @@ using Picture = std::vector<uint8_t>;  // 640 x 350 colour indices
 struct ViewerRun {
   int status = -1;
   std::vector<Picture> pages;  // the picture at each key read
+  std::vector<uint64_t> readsAtPageEnds;  // file reads made when each key read began
   std::unique_ptr<platform::Machine> machine = std::make_unique<platform::Machine>();  // as the program left it
   std::string errorReport;
   int bells = 0;
@@ -28,6 +29,7 @@ struct RunOptions {
   std::string keys = {};               // a key list as wello-render takes it
   platform::FileOpener openFile = {};  // POSIX files unless set
   int startCursorRow = 1;
+  std::function<void(int page)> atPageEnd = {};  // called at each key read, counted from 1
 };
 
 // Runs body on a machine switched to the graphics mode with its text drawn
@@ -35,6 +37,10 @@ struct RunOptions {
 int RunInGraphicsMode(platform::Machine& machine, platform::Host& host, const std::function<void()>& body);
 
 ViewerRun RunViewer(const std::string& commandTail, const RunOptions& options = {});
+
+// A file of these bytes, read in reads of up to 128 bytes, whose read that
+// starts at offset failAt fails with a read fault.
+platform::FileOpener FailingAt(std::string bytes, std::size_t failAt);
 
 // A file in a fresh temporary folder holding exactly these bytes.
 std::string WriteFixture(std::string_view bytes, const std::string& name = "fixture.txt");
