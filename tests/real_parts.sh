@@ -89,6 +89,29 @@ window_shot() {
   xwd -silent -id "$1" 2>/dev/null | convert xwd:- "$2" 2>/dev/null
 }
 
+# window_shows PICTURE: the window $window shows exactly PICTURE, scaled to
+# its size (the screenshot and the expectation are left in $work).
+window_shows() {
+  local size
+  window_shot "$window" "$work/shot.png" || return 1
+  size=$(identify -format '%w %h' "$work/shot.png") || return 1
+  # shellcheck disable=SC2086
+  expected_window "$1" $size "$work/expected.png"
+  [ "$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)" = 0 ]
+}
+
+# expect_picture PICTURE WHAT: waits until the window $window shows exactly
+# the picture; else keeps both pictures for a look and fails.
+expect_picture() {
+  if ! wait_until 10 window_shows "$1"; then
+    local kept
+    kept=${TMPDIR:-/tmp}/wello-$(basename "$0" .sh)
+    { mkdir -p "$kept" && cp "$work/shot.png" "$work/expected.png" "$kept/"; } 2>/dev/null || true
+    fail "$2: the window does not show $(basename "$(dirname "$1")")/$(basename "$1") (see $kept/shot.png and expected.png)"
+  fi
+  pass "$2"
+}
+
 # A display number that no X server has taken.
 unused_display() {
   local n=4917

@@ -165,26 +165,6 @@ expect_status() {
   pass "$2: ends with status $1, window gone"
 }
 
-shows_picture() {
-  local size
-  window_shot "$window" "$work/shot.png" || return 1
-  size=$(identify -format '%w %h' "$work/shot.png") || return 1
-  # shellcheck disable=SC2086
-  expected_window "$1" $size "$work/expected.png"
-  [ "$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)" = 0 ]
-}
-
-# expect_picture PICTURE WHAT: waits until the window shows exactly the
-# picture, scaled to the window.
-expect_picture() {
-  if ! wait_until 10 shows_picture "$1"; then
-    local kept=${TMPDIR:-/tmp}/wello-strange-inputs-test
-    { mkdir -p "$kept" && cp "$work/shot.png" "$work/expected.png" "$kept/"; } 2>/dev/null || true
-    fail "$2: the window does not show $(basename "$(dirname "$1")")/$(basename "$1") (see $kept/shot.png and expected.png)"
-  fi
-  pass "$2"
-}
-
 expect_stdout() {  # TEXT WHAT
   [ "$(cat "$work/stdout")" = "$1" ] || fail "$2: standard output is '$(cat "$work/stdout")', not '$1'"
 }

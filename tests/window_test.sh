@@ -65,26 +65,6 @@ window_size() {
   xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd ' '
 }
 
-shows_picture() {
-  local size
-  window_shot "$window" "$work/shot.png" || return 1
-  size=$(identify -format '%w %h' "$work/shot.png") || return 1
-  # shellcheck disable=SC2086
-  expected_window "$1" $size "$work/expected.png"
-  [ "$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)" = 0 ]
-}
-
-# expect_picture PICTURE WHAT: waits until the window shows exactly the
-# picture, scaled to the window.
-expect_picture() {
-  if ! wait_until 10 shows_picture "$1"; then
-    local kept=${TMPDIR:-/tmp}/wello-window-test
-    mkdir -p "$kept" && cp "$work/shot.png" "$work/expected.png" "$kept/" 2>/dev/null || true
-    fail "$2: the window does not show $(basename "$1") (see $kept/shot.png and expected.png)"
-  fi
-  pass "$2"
-}
-
 # --- The pages, the keys, the shape of the window.
 start_wello "$work/lines.txt"
 [ "$(xdotool search --name '^WELLO$' | wc -l)" = 1 ] || fail "more than one window"
