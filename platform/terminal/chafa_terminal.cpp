@@ -68,6 +68,20 @@ ChafaCanvas* NewCanvas(TerminalPicture mode, ChafaSymbolMap* symbolMap, double w
   return canvas;
 }
 
+// The symbols of a style's classes.
+ChafaSymbolMap* NewSymbolMap(const SymbolStyle& style) {
+  unsigned tags = CHAFA_SYMBOL_TAG_SPACE;
+  if (style.classes & kSymbolBlocks) tags |= CHAFA_SYMBOL_TAG_BLOCK;
+  if (style.classes & kSymbolBraille) tags |= CHAFA_SYMBOL_TAG_BRAILLE;
+  if (style.classes & kSymbolSextants) tags |= CHAFA_SYMBOL_TAG_SEXTANT;
+  if (style.classes & kSymbolLegacy) tags |= CHAFA_SYMBOL_TAG_LEGACY;
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
+  // An empty cell is a space, not the blank braille pattern.
+  chafa_symbol_map_remove_by_range(symbols, 0x2800, 0x2800);
+  return symbols;
+}
+
 }  // namespace
 
 TerminalFacts DatabaseFacts(char** environment) {
@@ -149,15 +163,7 @@ void ChafaPictureEncoder::SetSymbolStyle(SymbolStyle style) {
   if (chafa_->symbols && style == style_) return;
   style_ = style;
   if (chafa_->symbols) chafa_symbol_map_unref(chafa_->symbols);
-  unsigned tags = CHAFA_SYMBOL_TAG_SPACE;
-  if (style.classes & kSymbolBlocks) tags |= CHAFA_SYMBOL_TAG_BLOCK;
-  if (style.classes & kSymbolBraille) tags |= CHAFA_SYMBOL_TAG_BRAILLE;
-  if (style.classes & kSymbolSextants) tags |= CHAFA_SYMBOL_TAG_SEXTANT;
-  if (style.classes & kSymbolLegacy) tags |= CHAFA_SYMBOL_TAG_LEGACY;
-  chafa_->symbols = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(chafa_->symbols, static_cast<ChafaSymbolTags>(tags));
-  // An empty cell is a space, not the blank braille pattern.
-  chafa_symbol_map_remove_by_range(chafa_->symbols, 0x2800, 0x2800);
+  chafa_->symbols = NewSymbolMap(style);
   chafa_->DropCanvases();
   chafa_->shownCells.clear();
   dotSymbols_.reset();
@@ -171,7 +177,7 @@ std::string ChafaPictureEncoder::RemovePictures() const {
 // One canvas of 16 x 16 cells, cell n holding dot pattern n in light green
 // on black, drawn as the pictures are; what chafa made of each cell is read
 // back.
-DotSymbols ChafaPictureEncoder::ChafaDotSymbols() {
+DotSymbols ChafaDotSymbols(const SymbolStyle& style) {
   constexpr int kSide = 16;
   constexpr uint8_t kInk = 10;
   const int dotSide = kSide * kDotColumns;
@@ -188,9 +194,9 @@ DotSymbols ChafaPictureEncoder::ChafaDotSymbols() {
   const int pixels = kSide * kSymbolCellPixels;
   const std::vector<uint8_t> rgba = PaletteToRgba(ScalePicture(dots.data(), dotSide, dotHeight, pixels, pixels));
   // The cell size in pixels matters only to the pixel modes.
-  ChafaCanvas* canvas = NewCanvas(TerminalPicture{PictureProtocol::kSymbols, PictureColours::kDirect},
-                                  chafa_->symbols, style_.workFactor, kSide, kSide, kSymbolCellPixels,
-                                  kSymbolCellPixels);
+  ChafaSymbolMap* symbolMap = NewSymbolMap(style);
+  ChafaCanvas* canvas = NewCanvas(TerminalPicture{PictureProtocol::kSymbols, PictureColours::kDirect}, symbolMap,
+                                  style.workFactor, kSide, kSide, kSymbolCellPixels, kSymbolCellPixels);
   // So few cells are done sooner by this thread alone than by starting others.
   const gint threads = chafa_get_n_threads();
   chafa_set_n_threads(1);
@@ -206,7 +212,12 @@ DotSymbols ChafaPictureEncoder::ChafaDotSymbols() {
     symbols[pattern].inverted = ((background >> 8) & 0xFF) > ((foreground >> 8) & 0xFF);
   }
   chafa_canvas_unref(canvas);
+  chafa_symbol_map_unref(symbolMap);
   return symbols;
+}
+
+void ChafaPictureEncoder::GiveDotSymbols(const SymbolStyle& style, const DotSymbols& symbols) {
+  if (style == style_) dotSymbols_ = std::make_unique<DotSymbols>(symbols);
 }
 
 // The cell rows of area that differ from what the terminal shows, as an
@@ -237,7 +248,7 @@ std::string ChafaPictureEncoder::Encode(const uint8_t* indices, int width, int h
   // Blocks and braille for a picture of one ink colour a cell: chafa's
   // choice for each dot pattern, looked up, in a fraction of its time.
   if (symbols && style_.classes == (kSymbolBlocks | kSymbolBraille) && !style_.search) {
-    if (!dotSymbols_) dotSymbols_ = std::make_unique<DotSymbols>(ChafaDotSymbols());
+    if (!dotSymbols_) dotSymbols_ = std::make_unique<DotSymbols>(ChafaDotSymbols(style_));
     const std::vector<uint8_t> dots =
         ScalePicture(indices, width, height, area.columns * kDotColumns, area.rows * kDotRows);
     const std::size_t cellRowBytes = static_cast<std::size_t>(area.columns) * kDotColumns * kDotRows;

@@ -20,6 +20,11 @@ namespace platform {
 // main's envp or environ gives it. answeredSixel is left empty.
 TerminalFacts DatabaseFacts(char** environment);
 
+// chafa's choice of symbol for each dot pattern in a style whose blocks and
+// braille are looked up (see dot_symbols.h). Finding them takes chafa a few
+// milliseconds.
+DotSymbols ChafaDotSymbols(const SymbolStyle& style);
+
 class ChafaPictureEncoder {
  public:
   ChafaPictureEncoder(TerminalPicture mode, char** environment);
@@ -34,6 +39,9 @@ class ChafaPictureEncoder {
   // The symbols a picture in symbols is drawn with.
   void SetSymbolStyle(SymbolStyle style);
   SymbolStyle Style() const { return style_; }
+  // The dot symbols of a style, found beforehand so that the first picture
+  // need not wait for them; kept only while the style is the encoder's.
+  void GiveDotSymbols(const SymbolStyle& style, const DotSymbols& symbols);
 
   // Where tmux's pane lies on the outer screen, for pictures passed
   // through tmux.
@@ -55,7 +63,6 @@ class ChafaPictureEncoder {
   std::string RemovePictures() const;
 
  private:
-  DotSymbols ChafaDotSymbols();
   PictureArea ChangedBand(const std::vector<uint8_t>& cells, std::size_t cellRowBytes, PictureArea area,
                           bool screenHoldsLast);
 
@@ -63,7 +70,7 @@ class ChafaPictureEncoder {
   TerminalPicture mode_;
   ScaleFilter filter_ = ScaleFilter::kSharpFromTwice;
   SymbolStyle style_;
-  std::unique_ptr<DotSymbols> dotSymbols_;  // made when first needed
+  std::unique_ptr<DotSymbols> dotSymbols_;  // found when first needed, or given
   int paneTop_ = 0;
   int paneLeft_ = 0;
   std::unique_ptr<Chafa> chafa_;

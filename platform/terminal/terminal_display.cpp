@@ -101,6 +101,7 @@ class TerminalDisplay final : public Host {
   // Inside tmux: what it says of the pane, asked at the start.
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
   std::optional<TmuxPane> tmuxPane_;
+  std::optional<DotSymbols> foundDotSymbols_;
   Pacer pacer_;
 };
 
@@ -129,6 +130,8 @@ void TerminalDisplay::StartPictureScreen() {
     const TerminalPicture mode = ChooseTerminalPicture(Facts());
     encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
     if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
+    if (foundDotSymbols_) encoder_->GiveDotSymbols(SymbolStyle{}, *foundDotSymbols_);
+    foundDotSymbols_.reset();
     // WELLO_SCALE's value has been checked as the program started; its one
     // other value keeps pictures in pixels nearest-neighbour at any size.
     if (SettingValue("WELLO_SCALE") == "nearest") encoder_->SetScaleFilter(ScaleFilter::kNearest);
@@ -157,7 +160,12 @@ TerminalFacts TerminalDisplay::Facts() {
   std::string queries = std::string(kCellSizeQuery) + std::string(kDeviceAttributesQuery);
   // Inside tmux that passes pictures on, the terminal around it is asked,
   // and its TERM looked up, since that is the one to draw them.
-  if (facts.insideMultiplexer && tmuxQuestion_) tmuxPane_ = tmuxQuestion_->Answer();
+  if (facts.insideMultiplexer && tmuxQuestion_) {
+    // While tmux makes up its answer, the dot symbols that a picture in
+    // symbols needs are found: the first one need not wait for them then.
+    if (!tmuxQuestion_->Answered()) foundDotSymbols_ = ChafaDotSymbols(SymbolStyle{});
+    tmuxPane_ = tmuxQuestion_->Answer();
+  }
   tmuxQuestion_.reset();
   if (tmuxPane_ && tmuxPane_->passthrough) {
     std::string outerTerm = "TERM=" + tmuxPane_->outerTerm;

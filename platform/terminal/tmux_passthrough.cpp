@@ -1,6 +1,7 @@
 #include "platform/terminal/tmux_passthrough.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,12 @@ TmuxQuestion::TmuxQuestion(char** environment) {
 }
 
 TmuxQuestion::~TmuxQuestion() { Answer(); }
+
+bool TmuxQuestion::Answered() const {
+  if (answer_ < 0) return true;
+  pollfd answer{answer_, POLLIN, 0};
+  return ::poll(&answer, 1, 0) != 0;
+}
 
 std::optional<TmuxPane> TmuxQuestion::Answer() {
   if (answer_ < 0) return std::nullopt;

@@ -33,6 +33,10 @@ class TmuxQuestion {
   TmuxQuestion(const TmuxQuestion&) = delete;
   TmuxQuestion& operator=(const TmuxQuestion&) = delete;
 
+  // Whether the answer is in (or none is coming), so that Answer would not
+  // wait.
+  bool Answered() const;
+
   // Waits for the answer; nothing a second time.
   std::optional<TmuxPane> Answer();
 
