@@ -13,24 +13,17 @@ runs=${2:-5}
 base=${3:-fd66159}
 core=${WELLO_BENCH_CORE:-1}
 work=$(mktemp -d)
+source "$root/bench/helpers.sh"
 cleanup() {
-  git -C "$root" worktree remove --force "$work/base" >/dev/null 2>&1 || true
+  remove_checkout "$work/base"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-git -C "$root" worktree add --detach "$work/base" "$base" >/dev/null 2>&1
-cmake -S "$work/base" -B "$work/base/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWELLO_TESTS=OFF >/dev/null
-cmake --build "$work/base/build" -j"$(nproc)" --target draw_pages wello_bench >/dev/null
+checkout_at "$base" "$work/base"
+build_targets "$work/base" draw_pages wello_bench
 cmake --build "$build" -j"$(nproc)" --target draw_pages wello_bench >/dev/null
-
-# 23 lines to a page, each filling a row, as bench/render_pages.sh makes them.
-awk 'BEGIN {
-  text = "The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!"
-  for (i = 1; i <= 46000; ++i) printf "%06d %s\r\n", i, substr(text, 1, 71)
-}' >"$work/prose.txt"
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+make_text 46000 >"$work/prose.txt"
 draw() { taskset -c "$core" "$1/bench/draw_pages" "$work/prose.txt" 1 | sed -n 's/.*, \([0-9.]*\) us\/page.*/\1/p'; }
 page() {
   taskset -c "$core" "$1/bench/wello_bench" --benchmark_filter=PlotWavyChar_FullPage --benchmark_min_time=0.5 \

@@ -20,15 +20,8 @@ shm=/dev/shm
 [ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
 work=$(mktemp -d -p "$shm")
 trap 'rm -rf "$work"' EXIT
+source "$root/bench/helpers.sh"
 
-# 23 lines to a page, each filling a row: 78 characters, then CR LF (the LF
-# opens the next row).
-make_text() {
-  awk -v lines="$1" 'BEGIN {
-    text = "The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!"
-    for (i = 1; i <= lines; ++i) printf "%06d %s\r\n", i, substr(text, 1, 71)
-  }'
-}
 make_text $((2000 * 23)) >"$work/pages-2000.txt"
 make_text 23 >"$work/pages-1.txt"
 # 1 GB: a page of text, then a hole that reads as NULs. 200 pages are turned,
@@ -36,35 +29,6 @@ make_text 23 >"$work/pages-1.txt"
 cp "$work/pages-1.txt" "$work/huge.txt"
 truncate -s 1G "$work/huge.txt"
 huge_keys=$(printf 'Space,%.0s' $(seq 200))Esc
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-# once PIN PROGRAM ARGS...: the wall time of one run ("" PIN: any core).
-once() {
-  local pin=$1 start end
-  shift
-  local pinned=()
-  [ -z "$pin" ] || pinned=(taskset -c "$pin")
-  rm -rf "$work/out"
-  start=$(date +%s.%N)
-  "${pinned[@]}" "$@" >/dev/null
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
-
-# pair PIN "BASELINE ARGS" "PROGRAM ARGS": the median times of both, their
-# runs taken by turns so that both see the same load on a shared machine.
-pair() {
-  local pin=$1 i
-  local -a baseline=($2) program=($3)
-  for ((i = 0; i < runs; ++i)); do
-    once "$pin" "${baseline[@]}" >>"$work/baseline.times"
-    once "$pin" "${program[@]}" >>"$work/program.times"
-  done
-  echo "$(median <"$work/baseline.times") $(median <"$work/program.times")"
-  rm -f "$work/baseline.times" "$work/program.times"
-}
 
 # peak_kb ARGS...: median peak resident memory of wello-render ARGS.
 peak_kb() {

@@ -1,0 +1,58 @@
+# Shell functions that the whole-run benchmarks share; sourced, not run.
+# They expect $work (a scratch folder) and $runs (runs of each figure).
+
+# The median of the numbers on standard input, one a line.
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# ratio A B: A / B to two places.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# once PIN PROGRAM ARGS...: the wall time of one run, in seconds ("" PIN:
+# any core). The run's output folder, $work/out, is removed first.
+once() {
+  local pin=$1 start end
+  shift
+  local pinned=()
+  [ -z "$pin" ] || pinned=(taskset -c "$pin")
+  rm -rf "$work/out"
+  start=$(date +%s.%N)
+  "${pinned[@]}" "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+
+# pair PIN "BASELINE ARGS" "PROGRAM ARGS": the median times of both, their
+# runs taken by turns so that both see the same load on a shared machine.
+pair() {
+  local pin=$1 i
+  local -a baseline=($2) program=($3)
+  for ((i = 0; i < runs; ++i)); do
+    once "$pin" "${baseline[@]}" >>"$work/baseline.times"
+    once "$pin" "${program[@]}" >>"$work/program.times"
+  done
+  echo "$(median <"$work/baseline.times") $(median <"$work/program.times")"
+  rm -f "$work/baseline.times" "$work/program.times"
+}
+
+# make_text LINES: prose of 78-character lines, each filling a row, then
+# CR LF (the LF opens the next row): 23 lines to a page.
+make_text() {
+  awk -v lines="$1" 'BEGIN {
+    text = "The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!"
+    for (i = 1; i <= lines; ++i) printf "%06d %s\r\n", i, substr(text, 1, 71)
+  }'
+}
+
+# checkout_at COMMIT DIR: the program at COMMIT in a worktree at DIR, for a
+# baseline built alongside; remove_checkout DIR takes it away again.
+checkout_at() { git -C "$root" worktree add --detach "$2" "$1" >/dev/null 2>&1; }
+remove_checkout() { git -C "$root" worktree remove --force "$1" >/dev/null 2>&1 || true; }
+
+# build_targets SOURCE_DIR TARGET...: builds them into SOURCE_DIR/build as
+# scripts/build does, without the tests.
+build_targets() {
+  local source=$1
+  shift
+  cmake -S "$source" -B "$source/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWELLO_TESTS=OFF >/dev/null
+  cmake --build "$source/build" -j"$(nproc)" --target "$@" >/dev/null
+}
