@@ -14,11 +14,7 @@ base=${3:-fd66159}
 core=${WELLO_BENCH_CORE:-1}
 work=$(mktemp -d)
 source "$root/bench/helpers.sh"
-cleanup() {
-  remove_checkout "$work/base"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap remove_work EXIT
 
 checkout_at "$base" "$work/base"
 build_targets "$work/base" draw_pages wello_bench

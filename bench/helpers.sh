@@ -1,5 +1,15 @@
 # Shell functions that the whole-run benchmarks share; sourced, not run.
-# They expect $work (a scratch folder) and $runs (runs of each figure).
+# They expect $root (the checkout), $work (a scratch folder) and $runs (runs
+# of each figure).
+
+# scratch_in_memory: a new scratch folder, in memory where there is a tmpfs,
+# so that the disk's write-back does not blur the figures; the pictures are
+# written as files all the same.
+scratch_in_memory() {
+  local shm=/dev/shm
+  [ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+  mktemp -d -p "$shm"
+}
 
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -44,9 +54,19 @@ make_text() {
 }
 
 # checkout_at COMMIT DIR: the program at COMMIT in a worktree at DIR, for a
-# baseline built alongside; remove_checkout DIR takes it away again.
-checkout_at() { git -C "$root" worktree add --detach "$2" "$1" >/dev/null 2>&1; }
-remove_checkout() { git -C "$root" worktree remove --force "$1" >/dev/null 2>&1 || true; }
+# baseline built alongside.
+checkouts=()
+checkout_at() {
+  git -C "$root" worktree add --detach "$2" "$1" >/dev/null 2>&1
+  checkouts+=("$2")
+}
+
+# remove_work: the worktrees and $work taken away again; for the EXIT trap.
+remove_work() {
+  local checkout
+  for checkout in "${checkouts[@]}"; do git -C "$root" worktree remove --force "$checkout" >/dev/null 2>&1 || true; done
+  rm -rf "$work"
+}
 
 # build_targets SOURCE_DIR TARGET...: builds them into SOURCE_DIR/build as
 # scripts/build does, without the tests.

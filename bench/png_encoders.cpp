@@ -1,7 +1,8 @@
 // Time and bytes per page for the ways of deflating WELLO's pictures into a
 // palette PNG: libpng with zlib at level 1 (its state made anew for every
 // page, the baseline), and zlib with Z_RLE, libdeflate and ISA-L's igzip at
-// level 1, each keeping its state from page to page. The pages are the viewer's own, drawn in memory
+// level 1, each keeping its state from page to page, and our own deflate for
+// pictures of two colours. The pages are the viewer's own, drawn in memory
 // from a file of prose and from the sample. Every PNG is decoded again and
 // must give the page's indices and the PC palette.
 //   png_encoders [ROUNDS [FILE...]]   (9 rounds; generated prose, then each FILE)
@@ -138,7 +139,7 @@ class Libdeflate {
   std::vector<uint8_t> raw_;
 };
 
-// The encoder wello-render uses.
+// igzip as wello-render uses it for pictures of more than two colours.
 class Igzip {
  public:
   void operator()(const Page& page, Png& png) {
@@ -150,6 +151,19 @@ class Igzip {
  private:
   tools::PngEncoder encoder_;
   std::vector<uint8_t> raw_;
+};
+
+// The encoder wello-render uses for pictures of the background and one ink,
+// as the viewer's pages are.
+class TwoColours {
+ public:
+  void operator()(const Page& page, Png& png) {
+    const auto bytes = encoder_.EncodeIndices(page, kWidth, kHeight);
+    png.assign(bytes.begin(), bytes.end());
+  }
+
+ private:
+  tools::PngEncoder encoder_;
 };
 
 // Decodes png and checks it is an 8-bit palette picture of page's indices in
@@ -240,6 +254,7 @@ int main(int argc, char** argv) {
   ZlibRle zlibRle;
   Libdeflate libdeflate;
   Igzip igzip;
+  TwoColours twoColours;
   struct Encoder {
     const char* name;
     std::function<void(const Page&, Png&)> encode;
@@ -248,6 +263,7 @@ int main(int argc, char** argv) {
       {"zlib Z_RLE level 1, state kept", std::ref(zlibRle)},
       {"libdeflate level 1, state kept", std::ref(libdeflate)},
       {"ISA-L igzip level 1, state kept", std::ref(igzip)},
+      {"two-colour deflate, no search", std::ref(twoColours)},
   };
   std::printf("median of %d rounds; every picture decoded and compared with its page; ratios against libpng\n",
               rounds);

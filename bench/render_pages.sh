@@ -14,13 +14,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-3}
 core=${WELLO_BENCH_CORE:-1}
-# In memory where there is a tmpfs, so that the disk's write-back does not
-# blur the figures; the pictures are written as files all the same.
-shm=/dev/shm
-[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
-work=$(mktemp -d -p "$shm")
-trap 'rm -rf "$work"' EXIT
 source "$root/bench/helpers.sh"
+work=$(scratch_in_memory)
+trap remove_work EXIT
 
 make_text $((2000 * 23)) >"$work/pages-2000.txt"
 make_text 23 >"$work/pages-1.txt"

@@ -18,15 +18,9 @@ build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-5}
 base=${3:-73b1145}
 core=${WELLO_BENCH_CORE:-1}
-shm=/dev/shm
-[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
-work=$(mktemp -d -p "$shm")
 source "$root/bench/helpers.sh"
-cleanup() {
-  remove_checkout "$work/base"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+work=$(scratch_in_memory)
+trap remove_work EXIT
 
 checkout_at "$base" "$work/base"
 if [ ! -f "$work/base/bench/draw_pages.cpp" ]; then

@@ -37,8 +37,7 @@ void PageWriter::Encode(const std::string& name, std::span<const uint8_t> pixels
   if (Failed()) return;
   std::span<const uint8_t> png;
   if (shape_.scaledWidth == 0) {
-    ToScanlines(pixels, shape_.width, shape_.height, encoder.scanlines);
-    png = encoder.png.Encode(encoder.scanlines, shape_.width, shape_.height, PngColour::kPalette);
+    png = encoder.png.EncodeIndices(pixels, shape_.width, shape_.height);
   } else {
     // The scaler writes each line after its filter byte.
     const std::size_t line = ScanlineBytes(shape_.scaledWidth, PngColour::kRgb);

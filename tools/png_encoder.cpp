@@ -2,6 +2,7 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include "tools/two_colour_deflate.h"
 
 namespace tools {
 
@@ -11,9 +12,26 @@ PngEncoder::PngEncoder() : stream_(std::make_unique<isal_zstream>()), levelBuffe
 
 PngEncoder::~PngEncoder() = default;
 
+std::span<const uint8_t> PngEncoder::EncodeIndices(std::span<const uint8_t> pixels, int width, int height) {
+  const std::size_t idatStart = BeginPng(width, height, PngColour::kPalette, png_);
+  if (!DeflateTwoColours(pixels, width, height, png_)) {
+    ToScanlines(pixels, width, height, scanlines_);
+    if (!DeflateWithIgzip(scanlines_)) return {};
+  }
+  EndPng(idatStart, png_);
+  return png_;
+}
+
 std::span<const uint8_t> PngEncoder::Encode(std::span<const uint8_t> scanlines, int width, int height,
                                             PngColour colour) {
   const std::size_t idatStart = BeginPng(width, height, colour, png_);
+  if (!DeflateWithIgzip(scanlines)) return {};
+  EndPng(idatStart, png_);
+  return png_;
+}
+
+// Appends the zlib stream of the scanlines to png_.
+bool PngEncoder::DeflateWithIgzip(std::span<const uint8_t> scanlines) {
   // A fresh stream over the kept buffers: isal_deflate_reset would leave the
   // next stream without its zlib header.
   isal_zstream& stream = *stream_;
@@ -32,14 +50,13 @@ std::span<const uint8_t> PngEncoder::Encode(std::span<const uint8_t> scanlines, 
   while (true) {
     stream.next_out = png_.data() + written;
     stream.avail_out = uint32_t(png_.size() - written);
-    if (isal_deflate(&stream) != COMP_OK) return {};
+    if (isal_deflate(&stream) != COMP_OK) return false;
     written = png_.size() - stream.avail_out;
     if (stream.internal_state.state == ZSTATE_END) break;
     png_.resize(png_.size() + png_.size() / 2);
   }
   png_.resize(written);
-  EndPng(idatStart, png_);
-  return png_;
+  return true;
 }
 
 }  // namespace tools
