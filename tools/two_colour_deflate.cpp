@@ -220,7 +220,7 @@ void PutBackgroundRun(BitWriter& bits, std::size_t run, bool lastSentBackground,
 // which the loop keeps in registers.
 bool PutRow(BitWriter& writer, const uint8_t* row, int width, uint8_t ink, const PictureCodes& codes) {
   BitWriter bits = writer;
-  const uint64_t inkBytes = 0x0101010101010101 * ink;
+  const uint64_t inkBytes = uint64_t{0x0101010101010101} * ink;
   uint64_t otherInk = 0;
   // The code of eight pixels, added to what is gathered for one put.
   const auto gather = [&](int x, uint64_t& code, int& length) {
