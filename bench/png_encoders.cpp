@@ -166,8 +166,8 @@ class TwoColours {
   tools::PngEncoder encoder_;
 };
 
-// Decodes png and checks it is an 8-bit palette picture of page's indices in
-// the PC's colours.
+// Decodes png and checks it is a palette picture of page's indices in the
+// PC's colours: 8 bits a pixel and the 256 colours, or 4 bits and the first 16.
 bool SameAsPage(const Png& png, const Page& page) {
   // Every warning counts as a fault: libpng reads past a bad zlib header.
   png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
@@ -191,11 +191,15 @@ bool SameAsPage(const Png& png, const Page& page) {
     png_colorp palette = nullptr;
     int entries = 0;
     png_get_PLTE(read, info, &palette, &entries);
+    const int depth = png_get_bit_depth(read, info);
     same = png_get_image_width(read, info) == kWidth && png_get_image_height(read, info) == kHeight &&
-           png_get_color_type(read, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(read, info) == 8 &&
-           entries == 256;
+           png_get_color_type(read, info) == PNG_COLOR_TYPE_PALETTE && (depth == 8 || depth == 4) &&
+           entries == 1 << depth;
+    // Two 4-bit indices a byte come out one a byte.
+    png_set_packing(read);
+    png_read_update_info(read, info);
     const auto& colours = platform::PcPalette();
-    for (int i = 0; same && i < 256; ++i) {
+    for (int i = 0; same && i < entries; ++i) {
       same = palette[i].red == colours[i].red && palette[i].green == colours[i].green &&
              palette[i].blue == colours[i].blue;
     }
