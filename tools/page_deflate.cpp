@@ -380,22 +380,28 @@ class PageDeflater::RowWriter {
         Flush();
       }
       if (!(starts_[c / 64] >> (c % 64) & 1)) {
-        // Literal cells up to the next run, two to a put.
+        // Literal cells up to the next run, three to a put (16 bits each at
+        // most); a cell of neither colour is caught once they are sent.
         const std::size_t next = NextFrom(starts_, c, cells_);
-        for (; c + 2 <= next; c += 2) {
-          const int first = InkMask(Load32(data_ + rowStart + 1 + c * kCellBytes), inkNibbles_);
-          const int second = InkMask(Load32(data_ + rowStart + 1 + (c + 1) * kCellBytes), inkNibbles_);
-          if ((first | second) < 0) return false;
-          const Code& a = codes_.cells[first];
-          const Code& b = codes_.cells[second];
-          bits_.Put(a.bits | uint64_t(b.bits) << a.length, a.length + b.length);
+        const uint8_t* cell = data_ + rowStart + 1 + c * kCellBytes;
+        int otherColour = 0;
+        for (; c + 3 <= next; c += 3, cell += 3 * kCellBytes) {
+          const int first = InkMask(Load32(cell), inkNibbles_);
+          const int second = InkMask(Load32(cell + kCellBytes), inkNibbles_);
+          const int third = InkMask(Load32(cell + 2 * kCellBytes), inkNibbles_);
+          otherColour |= first | second | third;
+          const Code& a = codes_.cells[first & 0xFF];
+          const Code& b = codes_.cells[second & 0xFF];
+          const Code& d = codes_.cells[third & 0xFF];
+          bits_.Put(a.bits | uint64_t(b.bits) << a.length | uint64_t(d.bits) << (a.length + b.length),
+                    a.length + b.length + d.length);
         }
-        if (c < next) {
-          const int only = InkMask(Load32(data_ + rowStart + 1 + c * kCellBytes), inkNibbles_);
-          if (only < 0) return false;
-          bits_.Put(codes_.cells[only]);
-          ++c;
+        for (; c < next; ++c, cell += kCellBytes) {
+          const int only = InkMask(Load32(cell), inkNibbles_);
+          otherColour |= only;
+          bits_.Put(codes_.cells[only & 0xFF]);
         }
+        if (otherColour < 0) return false;
         continue;
       }
       const std::size_t runs[kMatchKinds] = {RunFrom(background_, c), RunFrom(sameAbove_, c),
