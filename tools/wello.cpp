@@ -17,6 +17,7 @@
 #include "platform/shared/missing_display.h"
 #include "viewer/wello.h"
 #ifdef __EMSCRIPTEN__
+#include "platform/web/page_file.h"
 #include "platform/web/web_display.h"
 #else
 #include "platform/terminal/terminal_display.h"
@@ -39,6 +40,13 @@ constexpr platform::DisplayRow kDisplays[] = {
      "there is no controlling terminal (/dev/tty cannot be opened)", "no controlling terminal"},
 #endif
 };
+
+// In a web page the file is the one the page was given.
+#ifdef __EMSCRIPTEN__
+constexpr auto kOpenFile = &platform::OpenPageFile;
+#else
+constexpr auto kOpenFile = &platform::OpenPosixFile;
+#endif
 
 }  // namespace
 
@@ -65,7 +73,7 @@ int main(int argc, char** argv) {
   machine.commandTail = platform::CommandTailFromArguments(argc, argv);
   machine.host = display.get();
   machine.openFile = platform::TextOpener(
-      platform::OpenPosixFile,
+      kOpenFile,
       platform::ReadSetting(machine, "WELLO_TEXT", platform::ParseTextMode, platform::TextMode::kDos));
   return platform::RunProgram(machine, WelloProgram);
 }

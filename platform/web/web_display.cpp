@@ -122,8 +122,10 @@ void WebDisplay::WaitForKey(Machine& machine) {
   pacer_.Restart(machine);
 }
 
+// The page as the viewer waits for its key; a page ended by a key already
+// waiting is cleared at once, and is not worth a picture.
 void WebDisplay::KeyReadStarting(Machine& machine) {
-  if (PictureOutdated(machine)) Present(machine);
+  if (!KeyInBuffer(machine) && PictureOutdated(machine)) Present(machine);
   PagePageShown();
 }
 

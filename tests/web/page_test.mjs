@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -21,16 +21,22 @@ const kEsc = { key: 'Escape', code: 'Escape', keyCode: 27 };
 const kCtrlC = { key: 'c', code: 'KeyC', keyCode: 67, modifiers: kCtrlKey };
 
 // Files as a user might choose them: prose over two pages (with box
-// characters of the PC's set), nothing at all, and bytes of every value.
+// characters of the PC's set), nothing at all, bytes of every value, and
+// full pages over three of the pieces the page reads the file in (64 KB).
 const prose = Array.from({ length: 30 }, (_, i) =>
   `Line ${i + 1}: \xC9\xCD\xCD\xBB every character rides a sine wave, \xB0\xB1\xB2 \xDB.`).join('\r\n');
+const fullRows = Array.from({ length: 1800 }, (_, i) => `${i} `.padEnd(78, String.fromCharCode(65 + (i % 26)))).join('\r\n');
 const fixtures = {
   'two-pages.txt': Buffer.from(prose, 'latin1'),
   'full-width.txt': Buffer.from(Array.from({ length: 3 }, (_, i) => `${i}`.repeat(80)).join(''), 'latin1'),
   'empty.txt': Buffer.alloc(0),
   'binary.bin': Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 151 + 7) % 256)),
+  'over-three-pieces.txt': Buffer.from(fullRows, 'latin1'),
 };
 for (const [name, bytes] of Object.entries(fixtures)) writeFileSync(join(work, name), bytes);
+// A file of today: UTF-8 with LF line ends, one line wider than the picture.
+const today = 'Gr\u00fc\u00dfe aus K\u00f6ln \u2500\u2500 \u00bd \u00e9t\u00e9\n'.repeat(3) + 'x'.repeat(79) + 'YZ\nthe end\n';
+writeFileSync(join(work, 'today.txt'), today, 'utf8');
 
 const rgba = png => execFileSync('convert', [png, '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 24 });
 
@@ -66,19 +72,22 @@ after(async () => {
 // in both directions, with the file chosen through the file button (or
 // dropped on the page); drawn at once, as wello-render draws, unless a pace
 // is given.
-async function openWith(name, { pace = 'instant', drop = false, settings = '' } = {}) {
+async function openWith(name, { pace = 'instant', drop = false, settings = '', firstPage = true } = {}) {
   const page = await browser.newPage();
   await page.send('Emulation.setDeviceMetricsOverride', { width: 1400, height: 1100, deviceScaleFactor: 1, mobile: false });
   await page.goto(`${address}?pace=${pace}${settings}`);
-  await page.waitFor('document.body.dataset.pages === "1"');
+  await page.waitFor('document.body.dataset.state === "running"');
   if (name) {
     if (drop) await page.dropFile(join(work, name));
     else await page.chooseFile('#file', join(work, name));
     await page.waitFor(`document.getElementById('viewing').textContent === ${JSON.stringify(name)} &&
-      document.body.dataset.pages === "1"`);
+      document.body.dataset.state === "running"`);
   }
+  if (firstPage) await page.waitFor('document.body.dataset.pages === "1"');
   return page;
 }
+
+const pagesShown = page => page.evaluate('Number(document.body.dataset.pages)');
 
 async function picture(page) {
   const base64 = await page.evaluate(`(() => {
@@ -127,6 +136,7 @@ function differingPixels(actual, expected) {
 async function ended(page) {
   await page.waitFor('document.body.dataset.state === "ended"');
   return page.evaluate(`({ status: Number(document.body.dataset.status),
+    pages: Number(document.body.dataset.pages),
     message: document.getElementById('status').textContent,
     shown: !document.getElementById('ended').hidden })`);
 }
@@ -207,12 +217,66 @@ test('at the period pace the page builds up, and Esc part-way ends at once', asy
   assert.ok(shown > 0 && shown < fullPage, `${shown} of the page's ${fullPage} lit pixels were drawn`);
 });
 
-test('a setting in the address that the program does not take ends the run with its message', async () => {
-  const page = await browser.newPage();
-  await page.goto(`${address}?pace=fast`);
+// Keys typed back to back while a page builds at the period pace: each is
+// taken as it comes and ends its page after one character, as in the window,
+// and the Esc or Ctrl+C after them acts at once.
+test('at the period pace a burst of 40 keys is taken as it comes, and Esc or Ctrl+C after it acts at once', async () => {
+  for (const [last, status] of [[kEsc, 0], [kCtrlC, 255]]) {
+    const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+    for (let i = 0; i < 40; ++i) await page.press(kSpace);
+    await page.press(last);
+    const end = await ended(page);
+    assert.equal(end.status, status, last.key);
+    assert.equal(end.pages, 41, `${last.key}: the first page and one for each Space`);
+  }
+});
+
+test('keys beyond the 15 that the keyboard buffer keeps are dropped, as on the PC', async () => {
+  const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+  // All at once, in one turn of the page: the viewer can take none of them
+  // until the last has come.
+  await page.evaluate(`for (let i = 0; i < 40; ++i) {
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', code: 'Space' }));
+  }`);
+  await page.waitFor('document.body.dataset.pages === "15"');
+  await page.press(kEsc);
   const end = await ended(page);
-  assert.equal(end.status, 201);
-  assert.match(end.message, /WELLO_PACE is "fast"/);
+  assert.equal(end.status, 0);
+  assert.equal(end.pages, 16, 'the 15 kept Spaces end a page each, the Esc the sixteenth');
+});
+
+test('a file of 3 GB is read in pieces: its first page shows, with no copy of it in the page', async () => {
+  const name = 'three-gigabytes.txt';
+  writeFileSync(join(work, name), fixtures['two-pages.txt']);
+  truncateSync(join(work, name), 3 * 2 ** 30);  // the rest is a hole of NUL bytes, no disk space
+  const expected = rendered(name, ['--keys', 'Esc']).pages[0];
+  const page = await openWith(name);
+  assert.equal(differingPixels(await picture(page), expected), 0);
+  const { usedSize, backingStorageSize } = await page.send('Runtime.getHeapUsage');
+  const held = usedSize + (backingStorageSize ?? 0);
+  assert.ok(held < 64 * 2 ** 20, `the page holds ${held} bytes`);
+  await page.press(kEsc);
+  assert.equal((await ended(page)).status, 0);
+});
+
+test('a setting in the address that the program does not take: status 201, the message names the page\'s control', async () => {
+  const cases = [
+    ['pace=fast', 'pace', /the Pace setting \(pace= in the address\) is "fast"; it can be .*instant/],
+    ['text=latin1', 'text', /the Text setting \(text= in the address\) is "latin1"; it can be .*utf-8/],
+    ['overscan=yes', 'overscan', /the Overscan setting \(overscan= in the address\) is "yes"/],
+  ];
+  for (const [query, control, message] of cases) {
+    const page = await browser.newPage();
+    await page.goto(`${address}?${query}`);
+    const end = await ended(page);
+    assert.equal(end.status, 201, query);
+    assert.match(end.message, message, query);
+    assert.doesNotMatch(end.message, /WELLO_/, query);
+    // The control shows what the run was given, to be changed there.
+    const shown = await page.evaluate(`(control => control.type === 'checkbox' ? String(control.checked) :
+      control.value)(document.getElementById('${control}'))`);
+    assert.equal(shown, control === 'overscan' ? 'false' : query.split('=')[1], query);
+  }
 });
 
 test('Save picture as PNG saves the picture as wello-render writes it', async () => {
@@ -237,6 +301,7 @@ test('a file the browser cannot read gets the usage screen, as wello-render show
   const end = await ended(page);
   const expected = rendered(folder);
   assert.equal(end.status, expected.status);
+  assert.match(end.message, /usage screen: the browser cannot read a-folder \(\w+Error/);
   assert.equal(await page.evaluate("document.getElementById('text-screen').textContent"), expected.screen.trimEnd());
 });
 
@@ -253,6 +318,7 @@ test('a file viewed stays in the browser: the page asks for nothing more once lo
   await page.waitFor(`document.getElementById('viewing').textContent === 'two-pages.txt' &&
     document.body.dataset.pages === "1"`);
   await page.press(kSpace);
+  await page.waitFor('document.body.dataset.pages === "2"');
   await page.press(kSpace);
   await ended(page);
   assert.deepEqual(requests, []);
