@@ -227,7 +227,9 @@ test('at the period pace a burst of 40 keys is taken as it comes, and Esc or Ctr
     await page.press(last);
     const end = await ended(page);
     assert.equal(end.status, status, last.key);
-    assert.equal(end.pages, 41, `${last.key}: the first page and one for each Space`);
+    // Ctrl-Break acts at the next key read, whether or not a Space is still
+    // waiting then; Esc waits its turn behind them.
+    if (last === kEsc) assert.equal(end.pages, 41, 'every Space taken: the first page and one for each');
   }
 });
 
@@ -330,6 +332,133 @@ test('with ?overscan=1 the whole grid shows, 656 x 351, as wello-render --oversc
   assert.deepEqual(await page.evaluate("[document.getElementById('picture').width, document.getElementById('picture').height]"), [656, 351]);
   assert.equal(differingPixels(await picture(page), expected), 0);
   assert.equal((await canvasScale(page)).wrong, 0);
+});
+
+// The page on a phone held upright: 390 x 844 CSS pixels, three device
+// pixels to each, touch.
+async function openOnPhone(query) {
+  const page = await browser.newPage();
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.goto(`${address}${query}`);
+  await page.waitFor('document.body.dataset.state === "running"');
+  return page;
+}
+
+const shownPicture = page => page.evaluate(`(() => {
+  const box = document.getElementById('screen').getBoundingClientRect();
+  return { left: box.left, width: box.width, hint: getComputedStyle(document.getElementById('turn-hint')).display };
+})()`);
+
+test('on a phone the picture takes the whole width; a tap on it, or on Next page, turns the page; End ends with 0', async () => {
+  const expected = rendered('over-three-pieces.txt').pages;
+  const page = await openOnPhone('?pace=instant');
+  await page.chooseFile('#file', join(work, 'over-three-pieces.txt'));
+  await page.waitFor(`document.getElementById('viewing').textContent === 'over-three-pieces.txt' &&
+    document.body.dataset.pages === "1"`);
+  assert.deepEqual(await shownPicture(page), { left: 0, width: 390, hint: 'block' }, 'upright');
+
+  await page.tapOn('#screen');
+  await page.waitFor('document.body.dataset.pages === "2"');
+  assert.equal(differingPixels(await picture(page), expected[1]), 0, 'the second page');
+  await page.tapOn('#next');
+  await page.waitFor('document.body.dataset.pages === "3"');
+  assert.equal(differingPixels(await picture(page), expected[2]), 0, 'the third page');
+
+  // On its side the picture is as high as the page leaves it, and the page
+  // no longer asks to turn it.
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
+  await page.waitFor("getComputedStyle(document.getElementById('turn-hint')).display === 'none'");
+  await page.waitFor(`Math.abs(document.getElementById('screen').getBoundingClientRect().height -
+    document.getElementById('stage').getBoundingClientRect().height) < 1`);
+
+  await page.tapOn('#end');
+  const end = await ended(page);
+  assert.equal(end.status, 0);
+  assert.equal(end.pages, 3);
+});
+
+test('Next page and End work from the keyboard too, and Tab leaves the picture for them', async () => {
+  const page = await openWith('over-three-pieces.txt');
+  assert.equal(await page.evaluate('document.activeElement.id'), 'screen');
+  await page.press({ key: 'Tab', code: 'Tab', keyCode: 9 });
+  assert.notEqual(await page.evaluate('document.activeElement.id'), 'screen');
+  assert.equal(await pagesShown(page), 1, 'Tab is not a key for the viewer');
+
+  await page.evaluate("document.getElementById('next').focus()");
+  await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
+  await page.waitFor('document.body.dataset.pages === "2"');
+  await page.press(kSpace);
+  await page.waitFor('document.body.dataset.pages === "3"');
+  assert.equal(await page.evaluate('document.activeElement.id'), 'next', 'the button keeps the focus');
+  await page.evaluate("document.getElementById('end').focus()");
+  await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
+  const end = await ended(page);
+  assert.equal(end.status, 0);
+  assert.equal(end.pages, 3);
+});
+
+// A control changed as a user changes it: a choice from a list is the
+// browser's change event; the overscan box is tapped.
+async function choose(page, id, value) {
+  await page.evaluate(`(control => {
+    control.value = ${JSON.stringify(value)};
+    control.dispatchEvent(new Event('change', { bubbles: true }));
+  })(document.getElementById(${JSON.stringify(id)}))`);
+}
+
+const firstPageMilliseconds = page =>
+  page.evaluate('document.body.dataset.firstPageMs - document.body.dataset.startMs');
+
+test('the pace, text and overscan controls go into the address and into the next run, and a link keeps them', async () => {
+  const expected = rendered('today.txt', ['--text', 'utf-8', '--overscan']).pages[0];
+  const page = await openOnPhone('');
+  await page.chooseFile('#file', join(work, 'today.txt'));
+  await page.waitFor(`document.getElementById('viewing').textContent === 'today.txt' &&
+    document.body.dataset.pages === "1"`, { timeout: 60000 });
+  const periodMilliseconds = await firstPageMilliseconds(page);
+
+  await choose(page, 'text', 'utf-8');
+  await page.tapOn('#overscan');
+  await choose(page, 'pace', 'instant');
+  const query = Object.fromEntries(new URLSearchParams(await page.evaluate('location.search')));
+  assert.deepEqual(query, { text: 'utf-8', overscan: '1', pace: 'instant' });
+  await page.waitFor('document.body.dataset.state === "running" && document.body.dataset.pages === "1"');
+  assert.equal(differingPixels(await picture(page), expected), 0, 'UTF-8 text, with the columns beyond the picture');
+  const instantMilliseconds = await firstPageMilliseconds(page);
+  assert.ok(instantMilliseconds * 4 < periodMilliseconds,
+    `the page drawn at once (${instantMilliseconds} ms) against the period pace (${periodMilliseconds} ms)`);
+
+  // The address opened again, as a link: the controls and the run the same.
+  const link = await browser.newPage();
+  await link.goto(await page.evaluate('location.href'));
+  assert.deepEqual(await link.evaluate(`['pace', 'text', 'overscan'].map(id => {
+    const control = document.getElementById(id);
+    return control.type === 'checkbox' ? control.checked : control.value;
+  })`), ['instant', 'utf-8', true]);
+  await link.waitFor('document.body.dataset.pages === "1"');
+  await link.chooseFile('#file', join(work, 'today.txt'));
+  await link.waitFor(`document.getElementById('viewing').textContent === 'today.txt' &&
+    document.body.dataset.pages === "1"`);
+  assert.equal(differingPixels(await picture(link), expected), 0, 'the link\'s run');
+
+  // Back to the defaults, the address is bare again.
+  await choose(link, 'text', 'dos');
+  await link.tapOn('#overscan');
+  await choose(link, 'pace', 'period');
+  assert.equal(await link.evaluate('location.search'), '');
+});
+
+test('Start again views the file from its first page while a page is still building', async () => {
+  const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+  const firstStart = await page.evaluate('document.body.dataset.startMs');
+  assert.equal(await page.evaluate("document.getElementById('restart').disabled"), false);
+  await page.evaluate("document.getElementById('restart').click()");
+  await page.waitFor(`document.body.dataset.state === "running" && document.body.dataset.startMs !== "${firstStart}"`);
+  await page.press(kEsc);
+  const end = await ended(page);
+  assert.equal(end.status, 0);
+  assert.equal(end.pages, 1);
 });
 
 test('opened as a file instead of served, the page says how to serve it', async () => {
