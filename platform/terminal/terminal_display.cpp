@@ -204,12 +204,16 @@ TerminalFacts TerminalDisplay::Facts() {
 
 void TerminalDisplay::Relayout() {
   const TerminalSize size = terminal_.Size();
-  cellWidth_ = answeredCellWidth_ > 0 ? answeredCellWidth_ : kAssumedCellWidth;
-  cellHeight_ = answeredCellHeight_ > 0 ? answeredCellHeight_ : kAssumedCellHeight;
+  CellSize cell{answeredCellWidth_ > 0 ? answeredCellWidth_ : kAssumedCellWidth,
+                answeredCellHeight_ > 0 ? answeredCellHeight_ : kAssumedCellHeight};
   if (size.columns > 0 && size.rows > 0 && size.pixelWidth >= size.columns && size.pixelHeight >= size.rows) {
-    cellWidth_ = size.pixelWidth / size.columns;
-    cellHeight_ = size.pixelHeight / size.rows;
+    cell = {size.pixelWidth / size.columns, size.pixelHeight / size.rows};
   }
+  // What a terminal says of itself may be absurd: the picture stays within
+  // sane bounds whatever it says.
+  cell = SaneCellSize(cell.width, cell.height);
+  cellWidth_ = cell.width;
+  cellHeight_ = cell.height;
   int rows = std::max(size.rows, 1);
   // A picture in pixels that reached the last row would scroll the screen.
   if (encoder_->Mode().protocol != PictureProtocol::kSymbols && rows > 1) --rows;
