@@ -65,13 +65,32 @@ peak=$(cat "$work/huge.peak")
 [ "$peak" -lt 150000 ] || fail "10000 x 10000 cells: wello took $peak KB"
 pass "10000 x 10000 cells: peak $peak KB"
 
+# A kitty terminal whose window size says its cells are 300 x 150 pixels:
+# the picture is sent no larger than a 5K screen shows it (one page of two
+# lines wrote 1.56 GB).
+set_pixels="perl -e 'require \"sys/ioctl.ph\"; ioctl(STDIN, &TIOCSWINSZ, pack(q{S4}, $rows, $columns, @ARGV)) or die'"
+rm -f "$work/kitty."*
+tmux pipe-pane -t 0 -o "cat > $work/kitty.sent"
+tmux send-keys -t 0 "clear; stty -a > $work/kitty.before; $set_pixels $((columns * 300)) $((rows * 150)); \
+env -u TMUX -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-kitty /usr/bin/time -f %M -o $work/kitty.peak $wello $work/two.txt; \
+echo \$? > $work/kitty.status; $set_pixels 0 0; stty -a > $work/kitty.after" Enter
+wait_until 15 pane_shows '#{alternate_on}' 1 || fail "cells of 300 x 150: no picture screen"
+tmux send-keys -t 0 Escape
+expect_pane_end kitty 0 "cells of 300 x 150: Esc"
+tmux pipe-pane -t 0
+peak=$(cat "$work/kitty.peak")
+sent=$(stat -c %s "$work/kitty.sent")
+[ "$peak" -lt 400000 ] || fail "cells of 300 x 150: wello took $peak KB"
+[ "$sent" -lt 80000000 ] || fail "cells of 300 x 150: wello sent $sent bytes"
+pass "cells of 300 x 150: peak $peak KB, $sent bytes sent"
+
 # TMUX naming a stopped server: the question to it has a deadline, the
 # picture comes in symbols, and Esc ends; Ctrl+C ends a run that still
 # waits for tmux.
-command tmux -S "$work/silent.sock" -f /dev/null new-session -d
-silent_server=$(command tmux -S "$work/silent.sock" display -p '#{pid}')
+command tmux -S "$work/stopped-server.sock" -f /dev/null new-session -d
+silent_server=$(command tmux -S "$work/stopped-server.sock" display -p '#{pid}')
 kill -STOP "$silent_server"
-silent="TMUX=$work/silent.sock,$silent_server,0 TMUX_PANE=%0"
+silent="TMUX=$work/stopped-server.sock,$silent_server,0 TMUX_PANE=%0"
 run_in_pane silent "$silent" "$file"
 expect_page "TMUX naming a stopped server: first page" "-"
 tmux send-keys -t 0 Escape
@@ -81,15 +100,19 @@ wait_until 10 wello_in_front || fail "TMUX naming a stopped server: wello did no
 tmux send-keys -t 0 C-c
 expect_pane_end silent-break 255 "TMUX naming a stopped server: Ctrl+C before the picture"
 
-# An answer of 2,000 bytes after its deadline, as the terminal would send
-# it, then Space: the answer is dropped and Space turns one page.
+# An answer of 200 KB after its deadline, as the terminal would send it,
+# in many reads, then Space: the answer is dropped and Space turns one page.
+{
+  printf '\e[?62'
+  head -c 100000 /dev/zero | sed 's/\x0/;4/g'
+  printf 'c'
+} >"$work/late-answer"
 run_in_pane late "" "$file"
 expect_page "a late answer: first page" "-"
-answer=$'\e[?62'
-while [ ${#answer} -lt 2000 ]; do answer+=";4"; done
-tmux send-keys -t 0 -l "${answer}c"
+tmux load-buffer "$work/late-answer"
+tmux paste-buffer -t 0
 tmux send-keys -t 0 Space
-expect_page "a late answer of 2,000 bytes, then Space: the second page" "Space"
+expect_page "a late answer of 200 KB, then Space: the second page" "Space"
 tmux send-keys -t 0 Escape
 expect_pane_end late 0 "a late answer: Esc"
 
