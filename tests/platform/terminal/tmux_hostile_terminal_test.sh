@@ -41,7 +41,12 @@ expect_page() {  # WHAT KEYS
   fi
 }
 pane_shows() { [ "$(tmux display -p -t 0 "$1")" = "$2" ]; }  # FORMAT TEXT
-wello_in_front() { [[ "$(tmux display -p -t 0 '#{pane_current_command}')" == *wello ]]; }
+# wello in the pane has asked the stopped server and waits for its answer.
+asking_tmux() {
+  local wello_pid
+  wello_pid=$(pgrep -P "$(tmux display -p -t 0 '#{pane_pid}')") || return 1
+  pgrep -P "$wello_pid" tmux >/dev/null
+}
 
 # run_in_pane NAME PREFIX FILE: wello typed into the pane after PREFIX (an
 # environment, a measuring command), between two `stty -a`.
@@ -96,7 +101,7 @@ expect_page "TMUX naming a stopped server: first page" "-"
 tmux send-keys -t 0 Escape
 expect_pane_end silent 0 "TMUX naming a stopped server: Esc"
 run_in_pane silent-break "$silent" "$file"
-wait_until 10 wello_in_front || fail "TMUX naming a stopped server: wello did not start"
+wait_until 10 asking_tmux || fail "TMUX naming a stopped server: wello does not ask tmux"
 tmux send-keys -t 0 C-c
 expect_pane_end silent-break 255 "TMUX naming a stopped server: Ctrl+C before the picture"
 
@@ -125,7 +130,7 @@ expect_pane_end late 0 "a late answer: Esc"
   printf 'c'
 } >"$work/junk"
 run_in_pane junk "$silent" "$file"
-wait_until 10 wello_in_front || fail "1 MB before the answer: wello did not start"
+wait_until 10 asking_tmux || fail "1 MB before the answer: wello does not ask tmux"
 tmux load-buffer "$work/junk"
 tmux paste-buffer -t 0
 expect_page "1 MB before the answer: first page" "-"
