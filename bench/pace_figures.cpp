@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "encoders/animation_recorder.h"
+#include "encoders/gif_animation.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/pace.h"
 #include "platform/program.h"
-#include "tools/animation_recorder.h"
-#include "tools/gif_animation.h"
 #include "viewer/wello.h"
 
 namespace {

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "encoders/png_chunks.h"
+#include "encoders/png_encoder.h"
 #include "platform/machine.h"
+#include "platform/memory/scripted_host.h"
 #include "platform/palette.h"
 #include "platform/program.h"
-#include "platform/memory/scripted_host.h"
-#include "tools/png_chunks.h"
-#include "tools/png_encoder.h"
 #include "viewer/wello.h"
 
 namespace {

@@ -49,7 +49,6 @@ class KeyBuffer {
   bool Push(KeyStroke key);
   KeyStroke Pop();
   bool Empty() const { return count_ == 0; }
-  int Count() const { return count_; }
   void Clear() { count_ = 0; }
 
  private:
