@@ -5,7 +5,7 @@
 #include "platform/pace.h"
 #include "platform/palette.h"
 
-namespace tools {
+namespace encoders {
 namespace {
 
 using std::chrono::nanoseconds;
@@ -67,4 +67,4 @@ void AnimationRecorder::Ended(const platform::Machine& machine) {
   WritePending(Time(machine));
 }
 
-}  // namespace tools
+}  // namespace encoders

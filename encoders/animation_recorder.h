@@ -15,7 +15,7 @@
 #include "encoders/gif_animation.h"
 #include "platform/machine.h"
 
-namespace tools {
+namespace encoders {
 
 class AnimationRecorder {
  public:
@@ -56,4 +56,4 @@ class AnimationRecorder {
   std::string error_;
 };
 
-}  // namespace tools
+}  // namespace encoders

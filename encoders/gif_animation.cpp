@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 #include "platform/palette.h"
 
-namespace tools {
+namespace encoders {
 namespace {
 
 constexpr int kWidth = platform::kScreenWidth;
@@ -170,4 +170,4 @@ bool GifAnimation::Close(std::string& error) {
   return true;
 }
 
-}  // namespace tools
+}  // namespace encoders

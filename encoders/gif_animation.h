@@ -13,7 +13,7 @@
 
 struct GifFileType;
 
-namespace tools {
+namespace encoders {
 
 class GifAnimation {
  public:
@@ -46,4 +46,4 @@ class GifAnimation {
   int64_t bytes_ = 0;
 };
 
-}  // namespace tools
+}  // namespace encoders

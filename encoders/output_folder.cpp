@@ -9,7 +9,7 @@
 #include <cstring>
 #include <regex>
 
-namespace tools {
+namespace encoders {
 
 namespace {
 
@@ -96,4 +96,4 @@ void OutputFolder::RemoveEarlierFiles() {
   ::closedir(folder);
 }
 
-}  // namespace tools
+}  // namespace encoders

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-namespace tools {
+namespace encoders {
 
 class OutputFolder {
  public:
@@ -41,4 +41,4 @@ class OutputFolder {
   unsigned temporaries_ = 0;
 };
 
-}  // namespace tools
+}  // namespace encoders

@@ -6,7 +6,7 @@
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
 
-namespace tools {
+namespace encoders {
 
 namespace {
 
@@ -105,4 +105,4 @@ bool PageWriter::Finish() {
   return !Failed();
 }
 
-}  // namespace tools
+}  // namespace encoders

@@ -19,7 +19,7 @@
 #include "encoders/output_folder.h"
 #include "encoders/png_encoder.h"
 
-namespace tools {
+namespace encoders {
 
 // What the pictures become: the display's picture of colour indices as it
 // is, in the palette, or sharp-scaled to another size in RGB.
@@ -84,4 +84,4 @@ class PageWriter {
 // past which the viewer's drawing is the limit and only memory grows.
 int DefaultJobs();
 
-}  // namespace tools
+}  // namespace encoders

@@ -7,7 +7,7 @@
 
 #include "platform/palette.h"
 
-namespace tools {
+namespace encoders {
 
 namespace {
 
@@ -95,4 +95,4 @@ void ToScanlines(std::span<const uint8_t> pixels, int width, int height, std::ve
   }
 }
 
-}  // namespace tools
+}  // namespace encoders

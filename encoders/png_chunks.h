@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace tools {
+namespace encoders {
 
 enum class PngColour {
   kPalette,  // one colour index a pixel, in the PC palette
@@ -30,4 +30,4 @@ void EndPng(std::size_t idatStart, std::vector<uint8_t>& png);
 // the filter byte 0 (none), which suits pictures that are mostly background.
 void ToScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines);
 
-}  // namespace tools
+}  // namespace encoders

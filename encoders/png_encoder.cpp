@@ -4,7 +4,7 @@
 
 #include "encoders/two_colour_deflate.h"
 
-namespace tools {
+namespace encoders {
 
 // igzip's middle-sized buffer for level 1: as fast on these pages as the
 // larger ones, at half their memory.
@@ -59,4 +59,4 @@ bool PngEncoder::DeflateWithIgzip(std::span<const uint8_t> scanlines) {
   return true;
 }
 
-}  // namespace tools
+}  // namespace encoders

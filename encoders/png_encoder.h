@@ -14,7 +14,7 @@
 
 struct isal_zstream;
 
-namespace tools {
+namespace encoders {
 
 class PngEncoder {
  public:
@@ -41,4 +41,4 @@ class PngEncoder {
   std::vector<uint8_t> png_;
 };
 
-}  // namespace tools
+}  // namespace encoders

@@ -7,7 +7,7 @@
 
 #include <isa-l/igzip_lib.h>
 
-namespace tools {
+namespace encoders {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "the bit writer stores its words little-endian");
@@ -386,4 +386,4 @@ bool DeflateTwoColours(std::span<const uint8_t> pixels, int width, int height, s
   return true;
 }
 
-}  // namespace tools
+}  // namespace encoders

@@ -10,11 +10,11 @@
 #include <span>
 #include <vector>
 
-namespace tools {
+namespace encoders {
 
 // Appends the zlib stream of the scanlines of pixels (width x height colour
 // indices) to out. Appends nothing and returns false when the picture holds
 // a second ink colour.
 bool DeflateTwoColours(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& out);
 
-}  // namespace tools
+}  // namespace encoders

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace tools {
+namespace wello_render {
 
 namespace {
 
@@ -35,4 +35,4 @@ void ProgressLine::Clear() {
   shown_ = false;
 }
 
-}  // namespace tools
+}  // namespace wello_render

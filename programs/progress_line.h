@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace tools {
+namespace wello_render {
 
 class ProgressLine {
  public:
@@ -22,4 +22,4 @@ class ProgressLine {
   std::chrono::steady_clock::time_point start_, nextDraw_;
 };
 
-}  // namespace tools
+}  // namespace wello_render

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace tools {
+namespace wello_render {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::string RenderUsage() {
   return text;
 }
 
-}  // namespace tools
+}  // namespace wello_render

@@ -9,7 +9,7 @@
 #include "platform/host/text_filter.h"
 #include "platform/pace.h"
 
-namespace tools {
+namespace wello_render {
 
 struct RenderOptions {
   std::string keys;     // the key list, as --keys gives it
@@ -33,4 +33,4 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
 // The usage text, one line for each option.
 std::string RenderUsage();
 
-}  // namespace tools
+}  // namespace wello_render

@@ -67,11 +67,11 @@ platform::FileOpener RecordingOpener(OpenFailure& failure) {
 int main(int argc, char** argv) {
   // A reader of the report that has gone away must not change the status.
   std::signal(SIGPIPE, SIG_IGN);
-  tools::RenderOptions options;
+  wello_render::RenderOptions options;
   std::string error;
-  if (!tools::ParseRenderOptions(argc, argv, options, error)) return Usage(error);
+  if (!wello_render::ParseRenderOptions(argc, argv, options, error)) return Usage(error);
   if (options.help) {
-    std::fputs(tools::RenderUsage().c_str(), stdout);
+    std::fputs(wello_render::RenderUsage().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kWriteError;
   }
   if (options.version) {
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   }
   std::optional<platform::KeyScript> script = platform::ParseKeyScript(options.keys, error);
   if (!script) return Usage(error);
-  tools::OutputFolder folder;
+  encoders::OutputFolder folder;
   if (!folder.Open(options.outDir, error)) {
     std::fprintf(stderr, "wello-render: %s\n", error.c_str());
     return kWriteError;
@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
   if (!script->clocked.empty() && platform::IsInstant(machine.pace)) {
     return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
   }
-  tools::GifAnimation gif;
-  std::optional<tools::AnimationRecorder> recorder;
+  encoders::GifAnimation gif;
+  std::optional<encoders::AnimationRecorder> recorder;
   if (!options.animate.empty()) {
     if (!gif.Open(options.animate, error)) {
       std::fprintf(stderr, "wello-render: %s\n", error.c_str());
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   machine.openFile = platform::TextOpener(RecordingOpener(openFailure), options.text);
 
   machine.overscan = options.overscan;
-  tools::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};
+  encoders::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};
   if (options.overscan) shape = {platform::kOverscanWidth, platform::kOverscanHeight};
   // 4:3 for the 640 x 350 picture; the pixels beyond it keep that shape.
   if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     platform::OverscanPicture(state, wholeGrid.data());
     return wholeGrid;
   };
-  tools::PageWriter writer(folder, shape, options.jobs > 0 ? options.jobs : tools::DefaultJobs());
-  tools::ProgressLine progress;
+  encoders::PageWriter writer(folder, shape, options.jobs > 0 ? options.jobs : encoders::DefaultJobs());
+  wello_render::ProgressLine progress;
   int pages = 0;
   host.onKeyRead = [&](const platform::Machine& state) {
     if (writer.Failed()) platform::EndProgram(kWriteError);

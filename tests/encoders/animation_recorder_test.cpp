@@ -41,9 +41,9 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   Recorded recorded;
   recorded.gifPath = wello_test::FreshTemporaryFolder() + "/run.gif";
   std::string error;
-  tools::GifAnimation gif;
+  encoders::GifAnimation gif;
   EXPECT_TRUE(gif.Open(recorded.gifPath, error)) << error;
-  tools::AnimationRecorder recorder(gif, kHold);
+  encoders::AnimationRecorder recorder(gif, kHold);
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
   platform::ScriptedHost host(std::move(*script));

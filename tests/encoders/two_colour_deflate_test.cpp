@@ -59,9 +59,9 @@ TEST(TwoColourDeflate, GivesBackTheScanlinesOfEveryTwoColourPicture) {
   for (const Picture& picture : pictures) {
     const std::vector<uint8_t> pixels = Pixels(picture);
     std::vector<uint8_t> scanlines;
-    tools::ToScanlines(pixels, picture.width, picture.height, scanlines);
+    encoders::ToScanlines(pixels, picture.width, picture.height, scanlines);
     std::vector<uint8_t> stream = {0xAB};  // what was there before stays
-    ASSERT_TRUE(tools::DeflateTwoColours(pixels, picture.width, picture.height, stream)) << picture.name;
+    ASSERT_TRUE(encoders::DeflateTwoColours(pixels, picture.width, picture.height, stream)) << picture.name;
     ASSERT_EQ(stream.front(), 0xAB) << picture.name;
     stream.erase(stream.begin());
     EXPECT_EQ(Inflated(stream, scanlines.size()), scanlines) << picture.name;
@@ -76,7 +76,7 @@ TEST(TwoColourDeflate, RefusesASecondInkColourAndLeavesTheOutputAsItWas) {
     pixels[10] = 10;
     pixels[std::size_t(y) * 640 + x] = 7;
     std::vector<uint8_t> stream = {1, 2, 3};
-    EXPECT_FALSE(tools::DeflateTwoColours(pixels, 640, 350, stream)) << x << "," << y;
+    EXPECT_FALSE(encoders::DeflateTwoColours(pixels, 640, 350, stream)) << x << "," << y;
     EXPECT_EQ(stream, (std::vector<uint8_t>{1, 2, 3})) << x << "," << y;
   }
 }
