@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
-#include "platform/posix_file.h"
+#include "platform/host/posix_file.h"
 
 // The page's side (see web/page.js). The page answers whether it holds a
 // file of this name, and whether the browser can read it.
