@@ -23,6 +23,7 @@
   const screen = document.getElementById('screen');
   const picture = document.getElementById('picture');
   const fileInput = document.getElementById('file');
+  const chooseButton = document.getElementById('choose');
   const nextButton = document.getElementById('next');
   const endButton = document.getElementById('end');
   const restartButton = document.getElementById('restart');
@@ -321,7 +322,7 @@
 
   function isControl(target) {
     return target instanceof HTMLButtonElement || target instanceof HTMLInputElement ||
-      target instanceof HTMLSelectElement;
+      target instanceof HTMLSelectElement || target === chooseButton;
   }
 
   document.addEventListener('keydown', event => {
@@ -353,6 +354,13 @@
   // it in pieces as the viewer goes on.
   function startWithFile(file) { start({ name: file.name, blob: file }); }
 
+  // The file input itself is hidden; its label is the button, from the
+  // keyboard too.
+  chooseButton.addEventListener('keydown', event => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    fileInput.click();
+  });
   fileInput.addEventListener('change', () => {
     if (fileInput.files.length) startWithFile(fileInput.files[0]);
     fileInput.value = '';

@@ -378,7 +378,7 @@ test('on a phone the picture takes the whole width; a tap on it, or on Next page
   assert.equal(end.pages, 3);
 });
 
-test('Next page and End work from the keyboard too, and Tab leaves the picture for them', async () => {
+test('Next page, End and Choose a file work from the keyboard too, and Tab leaves the picture for them', async () => {
   const page = await openWith('over-three-pieces.txt');
   assert.equal(await page.evaluate('document.activeElement.id'), 'screen');
   await page.press({ key: 'Tab', code: 'Tab', keyCode: 9 });
@@ -396,6 +396,17 @@ test('Next page and End work from the keyboard too, and Tab leaves the picture f
   const end = await ended(page);
   assert.equal(end.status, 0);
   assert.equal(end.pages, 3);
+
+  // Choose a file… opens the browser's file chooser from the keyboard too.
+  await page.send('Page.setInterceptFileChooserDialog', { enabled: true });
+  const chooser = page.nextEvent('Page.fileChooserOpened');
+  await page.evaluate("document.getElementById('choose').focus()");
+  await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
+  let deadline;
+  await Promise.race([chooser, new Promise((_, reject) => {
+    deadline = setTimeout(() => reject(new Error('no file chooser opened')), 30000);
+  })]);
+  clearTimeout(deadline);
 });
 
 // A control changed as a user changes it: a choice from a list is the
