@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/pace.h"
-
 #include "platform/font.h"
+#include "platform/machine_clock.h"
+#include "platform/pace.h"
 
 namespace platform {
 
@@ -101,6 +101,11 @@ struct Machine {
   // The services called so far, and what they cost: the machine's own time.
   ServiceCalls services;
   Pace pace = kInstantPace;
+  // Someone watches the machine as it runs (a window, a terminal, a web
+  // page): its clock is held to the wall clock at its pace. Pictures made
+  // in the machine's own time (wello-render) are not held.
+  bool shownInRealTime = false;
+  MachineClock clock;
 
   TextCell& CellAt(int column, int row) { return text[(row - 1) * kTextColumns + (column - 1)]; }
 };

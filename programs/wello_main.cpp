@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "platform/command_line.h"
+#include "platform/host/break_signal.h"
 #include "platform/host/display_choice.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/program.h"
-#include "platform/tty/break_signal.h"
 #include "programs/displays.h"
 #include "viewer/wello.h"
 
@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   platform::CatchBreakSignal();
   machine.commandTail = platform::CommandTailFromArguments(argc, argv);
   machine.host = display.get();
+  machine.shownInRealTime = true;
   platform::ApplySettings(settings, machine);
   return platform::RunProgram(machine, WelloProgram);
 }
