@@ -8,7 +8,14 @@
 // services), at the instant pace and with its services counted at the
 // period pace. Both must make the byte-identical picture. Prints
 // microseconds a page (medians of ROUNDS rounds) and the ratios.
-//   page_work [ROUNDS] FILE...
+//   page_work [--store-bypass] [ROUNDS] FILE...
+// The processor's speculative store bypass is switched off for the run
+// unless --store-bypass is given: with it on, the same code on this machine
+// runs in one of two states from run to run, up to 3.5 times apart, as its
+// loads are predicted to pass the stores before them or not, which drowns
+// any difference in the work.
+
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -128,10 +136,9 @@ bool DrawsGlyph(uint8_t ch) {
       }
       // What falls beyond the picture's right or lower edge is not kept.
       const int columnTop = top + kShifts[x];
-      if (left + x >= kWidth) continue;
-      if (columnTop + kCaptureLines > kHeight) lines &= (uint32_t{1} << std::max(0, kHeight - columnTop)) - 1;
+      const uint32_t kept = left + x >= kWidth ? 0 : (uint32_t{1} << std::clamp(kHeight - columnTop, 0, 31)) - 1;
       uint8_t* const column = pixels + columnTop * kWidth + left + x;
-      for (; lines != 0; lines &= lines - 1) column[std::countr_zero(lines) * kWidth] = kInk;
+      for (lines &= kept; lines != 0; lines &= lines - 1) column[std::countr_zero(lines) * kWidth] = kInk;
     }
   }
 }
@@ -235,14 +242,22 @@ bool Measure(const char* name, const std::string& text, int rounds) {
 
 int main(int argc, char** argv) {
   int first = 1;
+  bool storeBypass = false;
+  if (first < argc && std::string_view(argv[first]) == "--store-bypass") {
+    storeBypass = true;
+    ++first;
+  }
   int rounds = 9;
-  if (argc > 1 && std::strspn(argv[1], "0123456789") == std::strlen(argv[1])) {
-    rounds = std::max(1, std::atoi(argv[1]));
-    first = 2;
+  if (first < argc && std::strspn(argv[first], "0123456789") == std::strlen(argv[first])) {
+    rounds = std::max(1, std::atoi(argv[first]));
+    ++first;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: page_work [ROUNDS] FILE...\n");
+    std::fprintf(stderr, "usage: page_work [--store-bypass] [ROUNDS] FILE...\n");
     return 2;
+  }
+  if (!storeBypass && ::prctl(PR_SET_SPECULATION_CTRL, PR_SPEC_STORE_BYPASS, PR_SPEC_DISABLE, 0, 0) != 0) {
+    std::printf("(speculative store bypass could not be switched off: the figures may flip between runs)\n");
   }
   bool same = true;
   for (int arg = first; arg < argc; ++arg) {
@@ -254,6 +269,7 @@ int main(int argc, char** argv) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     same = Measure(argv[arg], text, rounds) && same;
   }
-  std::printf("(%d pages a round, medians of %d rounds taken by turns)\n", kPagesPerRound, rounds);
+  std::printf("(%d pages a round, medians of %d rounds taken by turns; speculative store bypass %s)\n",
+              kPagesPerRound, rounds, storeBypass ? "as the processor has it" : "off");
   return same ? 0 : 1;
 }
