@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/host.h"
-#include "platform/settings.h"
+#include "platform/host/host.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/machine.h"
 
-#include "platform/posix_file.h"
+#include "platform/host/posix_file.h"
 #include "platform/text_file.h"
 
 namespace platform {

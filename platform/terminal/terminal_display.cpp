@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
+#include "platform/none/missing_display.h"
+#include "platform/pacer.h"
 #include "platform/pc_keys.h"
 #include "platform/program.h"
-#include "platform/settings.h"
-#include "platform/shared/break_signal.h"
-#include "platform/shared/missing_display.h"
-#include "platform/shared/pacer.h"
-#include "platform/shared/terminal_text_screen.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
-#include "platform/terminal/raw_terminal.h"
-#include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/tmux_passthrough.h"
+#include "platform/tty/break_signal.h"
+#include "platform/tty/raw_terminal.h"
+#include "platform/tty/terminal_keys.h"
+#include "platform/tty/terminal_text_screen.h"
 
 extern char** environ;
 

@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
+#include "platform/host/scale_setting.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
+#include "platform/none/missing_display.h"
+#include "platform/pacer.h"
 #include "platform/palette.h"
 #include "platform/pc_keys.h"
-#include "platform/settings.h"
-#include "platform/shared/break_signal.h"
-#include "platform/shared/missing_display.h"
-#include "platform/shared/pacer.h"
-#include "platform/shared/pixel_rect.h"
-#include "platform/shared/sharp_scale.h"
-#include "platform/shared/terminal_text_screen.h"
-#include "platform/window/scale_setting.h"
-#include "platform/window/window_fit.h"
-#include "platform/window/window_keys.h"
+#include "platform/picture/pixel_rect.h"
+#include "platform/picture/sharp_scale.h"
+#include "platform/picture/window_fit.h"
+#include "platform/sdl_keys/sdl_keys.h"
+#include "platform/tty/break_signal.h"
+#include "platform/tty/terminal_text_screen.h"
 #include "platform/window/window_systems.h"
 
 namespace platform {
@@ -271,22 +271,22 @@ void WindowDisplay::HandleEvent(Machine& machine, const SDL_Event& event) {
   dropText_ = false;
   switch (event.type) {
     case SDL_KEYDOWN: {
-      const WindowKeyPress press = MapKeyPress(event.key.keysym.sym, event.key.keysym.mod);
+      const SdlKeyPress press = MapKeyPress(event.key.keysym.sym, event.key.keysym.mod);
       dropText_ = !press.textCounts;
       switch (press.action) {
-        case WindowKeyPress::Action::kType:
+        case SdlKeyPress::Action::kType:
           machine.keys.Push(press.stroke);
           break;
-        case WindowKeyPress::Action::kBreak:
+        case SdlKeyPress::Action::kBreak:
           RaiseBreak(machine);
           break;
-        case WindowKeyPress::Action::kToggleFullScreen: {
+        case SdlKeyPress::Action::kToggleFullScreen: {
           const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
           SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
           redraw_ = true;
           break;
         }
-        case WindowKeyPress::Action::kNone:
+        case SdlKeyPress::Action::kNone:
           break;
       }
       break;

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/shared/missing_display.h"
+#include "platform/none/missing_display.h"
 #include "platform/window/window_display.h"
 #include "platform/window/window_systems.h"
 

@@ -5,7 +5,7 @@
 // The module is looked for next to the program (a build), then in the
 // library folder of the prefix the program is installed in.
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace platform {
 
