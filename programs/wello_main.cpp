@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/host/display_choice.h"
+#include "platform/host/end_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
@@ -29,5 +30,8 @@ int main(int argc, char** argv) {
   machine.commandTail = platform::CommandTailFromArguments(argc, argv);
   machine.host = display.get();
   platform::ApplySettings(settings, machine);
-  return platform::RunProgram(machine, WelloProgram);
+  const int status = platform::RunProgram(machine, WelloProgram);
+  // The display is put back by now: what would have shown more goes last.
+  platform::WriteEndHints();
+  return status;
 }
