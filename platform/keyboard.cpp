@@ -1,6 +1,6 @@
 #include "platform/keyboard.h"
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 

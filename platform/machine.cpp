@@ -1,7 +1,7 @@
 #include "platform/machine.h"
 
 #include "platform/command_line.h"
-#include "platform/posix_file.h"
+#include "platform/host/posix_file.h"
 #include "platform/text_file.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 #pragma once
 // platform: the old machine as the viewer sees it, one header a part of it
-// (screen, keyboard, text file, display adapter, ...), the Host interface a
-// display implements, and the choice from the table of displays.
+// (screen, keyboard, text file, display adapter, ...). The host it runs on,
+// the table of displays and the settings are in platform/host/.
 //
 // The state of the old machine that the viewer runs on: text screen, graphics
 // picture, keyboard buffer, break flag, pending I/O error. One machine is
@@ -39,7 +39,6 @@ class KeyBuffer {
   bool Push(KeyStroke key);
   KeyStroke Pop();
   bool Empty() const { return count_ == 0; }
-  int Count() const { return count_; }
   void Clear() { count_ = 0; }
 
  private:

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/machine.h"
 
 namespace platform {

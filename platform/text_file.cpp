@@ -1,7 +1,7 @@
 #include "platform/text_file.h"
 
 #include "platform/dos_errors.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/machine.h"
 
 namespace platform {

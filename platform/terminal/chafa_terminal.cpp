@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/palette.h"
-#include "platform/shared/sharp_scale.h"
+#include "platform/picture/sharp_scale.h"
 #include "platform/terminal/dot_symbols.h"
 #include "platform/terminal/tmux_passthrough.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/sharp_scale.h"
+#include "platform/picture/sharp_scale.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/dot_symbols.h"
 #include "platform/terminal/terminal_capabilities.h"

@@ -12,18 +12,17 @@
 
 #include "platform/display_adapter.h"
 #include "platform/machine.h"
+#include "platform/none/missing_display.h"
+#include "platform/pacer.h"
 #include "platform/pc_keys.h"
 #include "platform/program.h"
-#include "platform/settings.h"
-#include "platform/shared/break_signal.h"
-#include "platform/shared/missing_display.h"
-#include "platform/shared/pacer.h"
-#include "platform/shared/terminal_text_screen.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
-#include "platform/terminal/raw_terminal.h"
-#include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/tmux_passthrough.h"
+#include "platform/tty/break_signal.h"
+#include "platform/tty/raw_terminal.h"
+#include "platform/tty/terminal_keys.h"
+#include "platform/tty/terminal_text_screen.h"
 
 extern char** environ;
 
@@ -49,7 +48,10 @@ constexpr int kAssumedCellHeight = 16;
 
 class TerminalDisplay final : public Host {
  public:
-  TerminalDisplay() : tmuxQuestion_(std::make_unique<TmuxQuestion>(environ)) { CatchBreakSignal(); }
+  explicit TerminalDisplay(const Settings& settings)
+      : scale_(settings.scale), tmuxQuestion_(std::make_unique<TmuxQuestion>(environ)) {
+    CatchBreakSignal();
+  }
   ~TerminalDisplay() override { text_.Flush(); }
 
   void VideoModeSet(Machine& machine) override;
@@ -74,6 +76,7 @@ class TerminalDisplay final : public Host {
   void DeliverKeys(Machine& machine);
   void SleepOnInput(Machine& machine, int milliseconds);
 
+  const ScaleFilter scale_;
   TerminalTextScreen text_;
   RawTerminal terminal_;
   TerminalKeyDecoder decoder_;
@@ -132,9 +135,8 @@ void TerminalDisplay::StartPictureScreen() {
     if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
     if (foundDotSymbols_) encoder_->GiveDotSymbols(SymbolStyle{}, *foundDotSymbols_);
     foundDotSymbols_.reset();
-    // WELLO_SCALE's value has been checked as the program started; its one
-    // other value keeps pictures in pixels nearest-neighbour at any size.
-    if (SettingValue("WELLO_SCALE") == "nearest") encoder_->SetScaleFilter(ScaleFilter::kNearest);
+    // Pictures in pixels nearest-neighbour at any size, when asked for.
+    if (scale_ == ScaleFilter::kNearest) encoder_->SetScaleFilter(ScaleFilter::kNearest);
   }
   terminal_.EnterPictureScreen(encoder_->RemovePictures());
   pictureShown_ = true;
@@ -398,6 +400,8 @@ bool TerminalDisplayUsable() {
   return usable;
 }
 
-std::unique_ptr<Host> MakeTerminalDisplay() { return std::make_unique<TerminalDisplay>(); }
+std::unique_ptr<Host> MakeTerminalDisplay(const Settings& settings) {
+  return std::make_unique<TerminalDisplay>(settings);
+}
 
 }  // namespace platform

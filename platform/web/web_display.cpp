@@ -9,9 +9,9 @@
 
 #include "platform/display_adapter.h"
 #include "platform/machine.h"
+#include "platform/pacer.h"
 #include "platform/palette.h"
 #include "platform/screen_text.h"
-#include "platform/shared/pacer.h"
 #include "platform/web/browser_keys.h"
 
 // The page's side: an object `wello` handed to the module when the page
@@ -135,15 +135,15 @@ void WebDisplay::ProgramEnded(Machine& machine) {
 int TakeBrowserKey(Machine& machine, std::string_view key, std::string_view code, unsigned modifiers) {
   const BrowserKeyPress browser = MapBrowserKey(key, code, modifiers);
   switch (browser.press.action) {
-    case WindowKeyPress::Action::kType:
+    case SdlKeyPress::Action::kType:
       machine.keys.Push(browser.press.stroke);
       return kKeyTaken;
-    case WindowKeyPress::Action::kBreak:
+    case SdlKeyPress::Action::kBreak:
       RaiseBreak(machine);
       return kKeyTaken;
-    case WindowKeyPress::Action::kToggleFullScreen:
+    case SdlKeyPress::Action::kToggleFullScreen:
       return kKeyFullScreen;
-    case WindowKeyPress::Action::kNone:
+    case SdlKeyPress::Action::kNone:
       break;
   }
   for (const KeyStroke stroke : browser.typed) machine.keys.Push(stroke);
@@ -154,7 +154,7 @@ int TakeBrowserKey(Machine& machine, std::string_view key, std::string_view code
 
 bool WebPageUsable() { return true; }
 
-std::unique_ptr<Host> MakeWebDisplay() { return std::make_unique<WebDisplay>(); }
+std::unique_ptr<Host> MakeWebDisplay(const Settings&) { return std::make_unique<WebDisplay>(); }
 
 }  // namespace platform
 

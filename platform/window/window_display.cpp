@@ -14,19 +14,18 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
+#include "platform/none/missing_display.h"
+#include "platform/pacer.h"
 #include "platform/palette.h"
 #include "platform/pc_keys.h"
-#include "platform/settings.h"
-#include "platform/shared/break_signal.h"
-#include "platform/shared/missing_display.h"
-#include "platform/shared/pacer.h"
-#include "platform/shared/pixel_rect.h"
-#include "platform/shared/sharp_scale.h"
-#include "platform/shared/terminal_text_screen.h"
-#include "platform/window/scale_setting.h"
-#include "platform/window/window_fit.h"
-#include "platform/window/window_keys.h"
+#include "platform/picture/pixel_rect.h"
+#include "platform/picture/sharp_scale.h"
+#include "platform/picture/window_fit.h"
+#include "platform/sdl_keys/sdl_keys.h"
+#include "platform/tty/break_signal.h"
+#include "platform/tty/terminal_text_screen.h"
 #include "platform/window/window_systems.h"
 
 namespace platform {
@@ -102,7 +101,7 @@ SDL_Point LargestUsefulWindow() {
 
 class WindowDisplay final : public Host {
  public:
-  WindowDisplay();
+  explicit WindowDisplay(const Settings& settings);
   ~WindowDisplay() override;
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
@@ -135,7 +134,7 @@ class WindowDisplay final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  ScaleFilter scale_ = ScaleFilter::kSharp;
+  const ScaleFilter scale_;
   SDL_Point largestWindow_{};
   PixelRect textureSize_;
   PictureScale textureScale_;
@@ -152,7 +151,7 @@ class WindowDisplay final : public Host {
   Pacer pacer_;
 };
 
-WindowDisplay::WindowDisplay() = default;
+WindowDisplay::WindowDisplay(const Settings& settings) : scale_(settings.scale) {}
 
 WindowDisplay::~WindowDisplay() {
   CloseWindow();
@@ -175,8 +174,6 @@ void WindowDisplay::TextWritten(Machine& machine, uint8_t character) { terminal_
 
 void WindowDisplay::OpenWindow(Machine& machine) {
   if (!videoStarted_) {
-    scale_ = ReadSetting(machine, "WELLO_SCALE", ParseScaleSetting, ScaleFilter::kSharp);
-    EndOnBadSetting(machine);
     // SIGINT is Ctrl-Break, caught by the program; SDL must not make it a
     // request to quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -271,22 +268,22 @@ void WindowDisplay::HandleEvent(Machine& machine, const SDL_Event& event) {
   dropText_ = false;
   switch (event.type) {
     case SDL_KEYDOWN: {
-      const WindowKeyPress press = MapKeyPress(event.key.keysym.sym, event.key.keysym.mod);
+      const SdlKeyPress press = MapKeyPress(event.key.keysym.sym, event.key.keysym.mod);
       dropText_ = !press.textCounts;
       switch (press.action) {
-        case WindowKeyPress::Action::kType:
+        case SdlKeyPress::Action::kType:
           machine.keys.Push(press.stroke);
           break;
-        case WindowKeyPress::Action::kBreak:
+        case SdlKeyPress::Action::kBreak:
           RaiseBreak(machine);
           break;
-        case WindowKeyPress::Action::kToggleFullScreen: {
+        case SdlKeyPress::Action::kToggleFullScreen: {
           const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
           SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
           redraw_ = true;
           break;
         }
-        case WindowKeyPress::Action::kNone:
+        case SdlKeyPress::Action::kNone:
           break;
       }
       break;
@@ -509,6 +506,7 @@ PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture p
 }  // namespace platform
 
 // The module's one entry (see platform/window/window_module.h).
-extern "C" __attribute__((visibility("default"))) platform::Host* WelloMakeWindowDisplay() {
-  return new platform::WindowDisplay();
+extern "C" __attribute__((visibility("default"))) platform::Host* WelloMakeWindowDisplay(
+    const platform::Settings& settings) {
+  return new platform::WindowDisplay(settings);
 }

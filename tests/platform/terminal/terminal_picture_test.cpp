@@ -16,7 +16,7 @@
 #include "platform/terminal/chafa_terminal.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/tmux_passthrough.h"
-#include "tests/platform/terminal/terminal_screen_reader.h"
+#include "tests/support/terminal_screen_reader.h"
 
 namespace platform {
 namespace {

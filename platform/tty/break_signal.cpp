@@ -1,0 +1,27 @@
+#include "platform/tty/break_signal.h"
+
+#include <signal.h>
+
+#include <atomic>
+
+namespace platform {
+namespace {
+
+std::atomic<bool> breakSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnInterrupt(int) { breakSignalled.store(true); }
+
+}  // namespace
+
+void CatchBreakSignal() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool TakeBreakSignal() { return breakSignalled.exchange(false); }
+
+}  // namespace platform
