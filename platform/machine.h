@@ -16,22 +16,13 @@
 #include "platform/font.h"
 #include "platform/machine_clock.h"
 #include "platform/pace.h"
+#include "platform/video_modes.h"
 
 namespace platform {
 
 class ByteSource;
 class Host;
 
-inline constexpr int kTextColumns = 80;
-inline constexpr int kTextRows = 25;
-inline constexpr int kScreenWidth = kTextColumns * kCellWidth;   // 640
-inline constexpr int kScreenHeight = kTextRows * kCellHeight;    // 350
-// The page grid reaches beyond the picture: columns 79 and 80 end at x = 655,
-// the lowest line of row 23 lies at y = 350.
-inline constexpr int kOverscanWidth = (kTextColumns + 2) * kCellWidth;  // 656
-inline constexpr int kOverscanHeight = kScreenHeight + 1;               // 351
-inline constexpr uint8_t kGraphicsMode = 0x2D;
-inline constexpr uint8_t kColourTextMode = 3;
 inline constexpr uint8_t kNormalAttribute = 0x07;  // light grey on black
 inline constexpr int kTypeAheadKeys = 15;
 
@@ -112,6 +103,9 @@ struct Machine {
 
   TextCell& CellAt(int column, int row) { return text[(row - 1) * kTextColumns + (column - 1)]; }
 };
+
+// The command tail of a host program: its arguments joined by blanks.
+std::string CommandTailFromArguments(int argc, const char* const* argv);
 
 // The machine the running program acts on; set by RunProgram.
 extern Machine* activeMachine;

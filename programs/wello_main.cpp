@@ -6,6 +6,7 @@
 #include "platform/command_line.h"
 #include "platform/host/break_signal.h"
 #include "platform/host/display_choice.h"
+#include "platform/host/end_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
@@ -30,5 +31,8 @@ int main(int argc, char** argv) {
   machine.host = display.get();
   machine.shownInRealTime = true;
   platform::ApplySettings(settings, machine);
-  return platform::RunProgram(machine, WelloProgram);
+  const int status = platform::RunProgram(machine, WelloProgram);
+  // The display is put back by now: what would have shown more goes last.
+  platform::WriteEndHints();
+  return status;
 }

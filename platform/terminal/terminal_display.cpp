@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
+#include "platform/host/end_hints.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/pc_keys.h"
@@ -42,6 +43,10 @@ constexpr milliseconds kSymbolsInterval{40};
 constexpr milliseconds kPixelsInterval{100};
 // Presentation takes no more than a fifth of the time the page draws.
 constexpr int kPresentShare = 5;
+// Said at the end when the pages were drawn in symbols.
+constexpr char kPixelsHint[] =
+    "wello: the pages were drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures "
+    "(in tmux: set -g allow-passthrough on)";
 // A terminal that does not tell its cell size gets the usual 1:2 cell.
 constexpr int kAssumedCellWidth = 8;
 constexpr int kAssumedCellHeight = 16;
@@ -122,6 +127,7 @@ void TerminalDisplay::StartPictureScreen() {
   }
   if (!encoder_) {
     const TerminalPicture mode = ChooseTerminalPicture(Facts());
+    if (mode.protocol == PictureProtocol::kSymbols) NoteEndHint(kPixelsHint);
     encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
     if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
     if (foundDotSymbols_) encoder_->GiveDotSymbols(SymbolStyle{}, *foundDotSymbols_);
