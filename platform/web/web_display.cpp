@@ -3,13 +3,13 @@
 #include <emscripten.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/display_adapter.h"
 #include "platform/machine.h"
-#include "platform/pacer.h"
 #include "platform/palette.h"
 #include "platform/screen_text.h"
 #include "platform/web/browser_keys.h"
@@ -51,6 +51,7 @@ class WebDisplay final : public Host {
  public:
   void VideoModeSet(Machine&) override { redraw_ = true; }
   void Poll(Machine& machine) override;
+  void SleepUntil(Machine& machine, std::chrono::steady_clock::time_point moment) override;
   void WaitForKey(Machine& machine) override;
   void KeyReadStarting(Machine& machine) override;
   void ErrorReport(std::string_view line) override { errorReport_ += line; }
@@ -64,7 +65,6 @@ class WebDisplay final : public Host {
   void Present(const Machine& machine);
   void PresentWhenDue(const Machine& machine);
 
-  Pacer pacer_;
   std::array<uint8_t, kScreenWidth * kScreenHeight> shown_{};
   std::array<uint8_t, kOverscanWidth * kOverscanHeight> shownBeyond_{};
   bool redraw_ = false;
@@ -102,24 +102,25 @@ void WebDisplay::PresentWhenDue(const Machine& machine) {
   nextFrame_ = emscripten_get_now() + kFrameMilliseconds;
 }
 
-// The drawing is held to the machine's pace, the browser having its turn
-// while it waits; at a pace too fast for that, it still gets one every
-// frame. Either way it shows the picture as it stands, at most once a frame,
-// and takes the keys pressed meanwhile.
+// The browser has its turn every frame, however fast the pace: it shows the
+// picture as it stands, at most once a frame, and takes the keys pressed
+// meanwhile.
 void WebDisplay::Poll(Machine& machine) {
-  pacer_.Hold(machine, [&](std::chrono::milliseconds wait) {
-    PresentWhenDue(machine);
-    PagePause(static_cast<double>(wait.count()));
-  });
   if (emscripten_get_now() < nextFrame_) return;
   PresentWhenDue(machine);
   PagePause(0);
 }
 
+// The browser has its turn while the machine's pace holds the drawing.
+void WebDisplay::SleepUntil(Machine& machine, std::chrono::steady_clock::time_point moment) {
+  PresentWhenDue(machine);
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(moment - std::chrono::steady_clock::now());
+  PagePause(static_cast<double>(wait.count()));
+}
+
 void WebDisplay::WaitForKey(Machine& machine) {
   while (machine.keys.Empty()) PageKeyArrives();
   nextFrame_ = emscripten_get_now() + kFrameMilliseconds;
-  pacer_.Restart(machine);
 }
 
 // The page as the viewer waits for its key; a page ended by a key already

@@ -14,17 +14,16 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
+#include "platform/host/break_signal.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
-#include "platform/pacer.h"
 #include "platform/palette.h"
 #include "platform/pc_keys.h"
 #include "platform/picture/pixel_rect.h"
 #include "platform/picture/sharp_scale.h"
 #include "platform/picture/window_fit.h"
 #include "platform/sdl_keys/sdl_keys.h"
-#include "platform/tty/break_signal.h"
 #include "platform/tty/terminal_text_screen.h"
 #include "platform/window/window_systems.h"
 
@@ -101,6 +100,8 @@ SDL_Point LargestUsefulWindow() {
 
 class WindowDisplay final : public Host {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit WindowDisplay(const Settings& settings);
   ~WindowDisplay() override;
   WindowDisplay(const WindowDisplay&) = delete;
@@ -109,12 +110,11 @@ class WindowDisplay final : public Host {
   void VideoModeSet(Machine& machine) override;
   void TextWritten(Machine& machine, uint8_t character) override;
   void Poll(Machine& machine) override;
+  void SleepUntil(Machine& machine, Clock::time_point moment) override;
   void WaitForKey(Machine& machine) override;
   void Bell(Machine&) override { terminal_.Bell(); }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void OpenWindow(Machine& machine);
   void CloseWindow();
   void EndIfWindowLost() const;
@@ -148,7 +148,6 @@ class WindowDisplay final : public Host {
   std::vector<uint8_t> wholeGrid_;  // with overscan, what is presented: the picture and what lies beyond
   Clock::duration frameTime_{};
   Clock::time_point nextFrame_{};
-  Pacer pacer_;
 };
 
 WindowDisplay::WindowDisplay(const Settings& settings) : scale_(settings.scale) {}
@@ -339,18 +338,10 @@ bool WindowDisplay::PictureChanged(const Machine& machine) const {
 
 bool WindowDisplay::PictureOutdated(const Machine& machine) const { return redraw_ || PictureChanged(machine); }
 
-// Drawing a page is held to the machine's pace, and not held up by the
-// window otherwise: events are taken and the picture presented at most once
-// a frame, however often the viewer asks.
+// Drawing a page is not held up by the window: events are taken and the
+// picture presented at most once a frame, however often the viewer asks.
 void WindowDisplay::Poll(Machine& machine) {
-  if (TakeBreakSignal()) RaiseBreak(machine);
   EndIfWindowLost();
-  pacer_.Hold(machine, [&](std::chrono::milliseconds wait) {
-    if (TakeBreakSignal()) RaiseBreak(machine);
-    // SIGINT does not wake the window's wait: it is looked for as often as
-    // in a wait for a key, however slow the pace.
-    if (window_) SleepOnEvents(machine, static_cast<int>(std::min<long long>(wait.count(), kBreakCheckMilliseconds)));
-  });
   if (!window_ || Clock::now() < nextFrame_) return;
   TakeEvents(machine);
   EndIfWindowLost();
@@ -361,6 +352,13 @@ void WindowDisplay::Poll(Machine& machine) {
   }
 }
 
+// SIGINT does not wake the window's wait: it is looked for as often as in a
+// wait for a key, however slow the pace.
+void WindowDisplay::SleepUntil(Machine& machine, Clock::time_point moment) {
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(moment - Clock::now()).count();
+  if (window_) SleepOnEvents(machine, static_cast<int>(std::min<long long>(wait, kBreakCheckMilliseconds)));
+}
+
 // Sleeps on the window's events. A picture the viewer has changed is
 // presented at once: it is the page as the key finds it. Redraws that the
 // window asks for (uncovered, resized) keep to one a frame.
@@ -368,10 +366,7 @@ void WindowDisplay::WaitForKey(Machine& machine) {
   terminal_.Flush();
   while (machine.keys.Empty()) {
     EndIfWindowLost();
-    if (TakeBreakSignal()) {
-      RaiseBreak(machine);
-      return;
-    }
+    if (BreakSignalPending()) return;
     // Without a window every key read is answered by Esc.
     if (!window_) {
       machine.keys.Push(pc_keys::kEsc);
@@ -383,7 +378,6 @@ void WindowDisplay::WaitForKey(Machine& machine) {
     }
     SleepOnEvents(machine, kBreakCheckMilliseconds);
   }
-  pacer_.Restart(machine);
 }
 
 // Presents the picture if it is outdated and a frame is due, else sleeps on
