@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   platform::CatchBreakSignal();
   machine.commandTail = platform::CommandTailFromArguments(argc, argv);
   machine.host = display.get();
+  machine.openFile = OpenViewedFile;
   machine.shownInRealTime = true;
   platform::ApplySettings(settings, machine);
   const int status = platform::RunProgram(machine, WelloProgram);

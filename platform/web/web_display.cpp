@@ -105,8 +105,10 @@ void WebDisplay::WaitForKey(Machine& machine) {
   nextFrame_ = emscripten_get_now() + kFrameMilliseconds;
 }
 
+// The page as the viewer waits for its key; a page ended by a key already
+// waiting is cleared at once, and is not worth a picture.
 void WebDisplay::KeyReadStarting(Machine& machine) {
-  if (PictureOutdated(machine)) Present(machine);
+  if (!KeyInBuffer(machine) && PictureOutdated(machine)) Present(machine);
   PagePageShown();
 }
 
