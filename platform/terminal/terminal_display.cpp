@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/pc_keys.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/program.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
@@ -90,11 +91,7 @@ class TerminalDisplay final : public Host {
   int cellHeight_ = kAssumedCellHeight;
   int answeredCellWidth_ = 0;  // from the terminal's reply, 0 without one
   int answeredCellHeight_ = 0;
-  std::array<uint8_t, kScreenWidth * kScreenHeight> presented_{};
-  bool overscan_ = false;  // the whole grid is shown, 656 x 351
-  std::array<uint8_t, kOverscanWidth * kOverscanHeight> presentedBeyond_{};
-  std::vector<uint8_t> wholeGrid_;
-  bool presentedValid_ = false;
+  ShownPicture shown_;  // known while the screen holds it
   Clock::time_point lastPresent_{};
   Clock::duration interval_{kSymbolsInterval};
 
@@ -107,7 +104,7 @@ class TerminalDisplay final : public Host {
 void TerminalDisplay::VideoModeSet(Machine& machine) {
   text_.Flush();
   if (machine.videoMode == kGraphicsMode) {
-    overscan_ = machine.overscan;
+    shown_.SetOverscan(machine.overscan);
     if (!pictureShown_) StartPictureScreen();
     // The cleared picture is shown by the next presentation that is due.
   } else {
@@ -137,7 +134,7 @@ void TerminalDisplay::StartPictureScreen() {
   }
   terminal_.EnterPictureScreen(encoder_->RemovePictures());
   pictureShown_ = true;
-  presentedValid_ = false;
+  shown_.Forget();
   Relayout();
   // The first present is due one interval on, or when a key is awaited: a
   // page that draws faster comes whole, without a part-page before it.
@@ -235,23 +232,17 @@ void TerminalDisplay::Relayout() {
   int rows = std::max(size.rows, 1);
   // A picture in pixels that reached the last row would scroll the screen.
   if (encoder_->Mode().protocol != PictureProtocol::kSymbols && rows > 1) --rows;
-  area_ = FitPictureToCells(std::max(size.columns, 1), rows, cellWidth_, cellHeight_, overscan_);
+  area_ = FitPictureToCells(std::max(size.columns, 1), rows, cellWidth_, cellHeight_, shown_.Overscan());
   terminal_.Write("\x1b[0m\x1b[2J");
-  presentedValid_ = false;
+  shown_.Forget();
 }
 
 void TerminalDisplay::Present(const Machine& machine) {
   // Nothing is drawn while stopped, or in the background after it.
   if (!pictureShown_ || !terminal_.PictureScreenShown()) return;
-  if (presentedValid_ && presented_ == machine.pixels && (!overscan_ || presentedBeyond_ == machine.beyondPicture)) {
-    return;
-  }
-  const uint8_t* picture = machine.pixels.data();
-  if (overscan_) {
-    wholeGrid_.resize(std::size_t{kOverscanWidth} * kOverscanHeight);
-    OverscanPicture(machine, wholeGrid_.data());
-    picture = wholeGrid_.data();
-  }
+  if (!shown_.Outdated(machine)) return;
+  const bool screenHoldsLast = shown_.Known();
+  const IndexPicture picture = shown_.Take(machine);
   const Clock::time_point start = Clock::now();
   std::string bytes;
   {
@@ -259,14 +250,10 @@ void TerminalDisplay::Present(const Machine& machine) {
     const RawTerminal::WakeSignalsHeld held;
     // Symbols are sent again only where they change while the screen holds
     // the last picture sent.
-    bytes = encoder_->Encode(picture, overscan_ ? kOverscanWidth : kScreenWidth,
-                             overscan_ ? kOverscanHeight : kScreenHeight, area_, cellWidth_, cellHeight_,
-                             presentedValid_);
+    bytes = encoder_->Encode(picture.indices, picture.width, picture.height, area_, cellWidth_, cellHeight_,
+                             screenHoldsLast);
   }
   terminal_.Write(bytes);
-  presented_ = machine.pixels;
-  if (overscan_) presentedBeyond_ = machine.beyondPicture;
-  presentedValid_ = true;
   lastPresent_ = Clock::now();
   const Clock::duration floor = encoder_->Mode().protocol == PictureProtocol::kSymbols
                                     ? Clock::duration(kSymbolsInterval)

@@ -22,6 +22,7 @@
 #include "platform/pc_keys.h"
 #include "platform/picture/pixel_rect.h"
 #include "platform/picture/sharp_scale.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/picture/window_fit.h"
 #include "platform/sdl_keys/sdl_keys.h"
 #include "platform/tty/terminal_text_screen.h"
@@ -122,10 +123,8 @@ class WindowDisplay final : public Host {
   void ClosedByUser(Machine& machine);
   void HandleEvent(Machine& machine, const SDL_Event& event);
   void TakeEvents(Machine& machine);
-  bool PictureChanged(const Machine& machine) const;
-  bool PictureOutdated(const Machine& machine) const;
+  bool PictureOutdated(const Machine& machine) const { return redraw_ || shown_.Outdated(machine); }
   void Present(const Machine& machine);
-  PixelRect ChangedSinceShown(const Machine& machine) const;
   PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, PixelRect changed, bool whole);
   void SleepOnEvents(Machine& machine, int milliseconds);
 
@@ -143,9 +142,7 @@ class WindowDisplay final : public Host {
   bool closedByUser_ = false;
   bool dropText_ = false;  // the text of the last key press is not typed
   bool redraw_ = false;    // the window needs drawing whatever the picture
-  std::array<uint8_t, kScreenWidth * kScreenHeight> shown_{};
-  std::array<uint8_t, kOverscanWidth * kOverscanHeight> shownBeyond_{};  // with overscan
-  std::vector<uint8_t> wholeGrid_;  // with overscan, what is presented: the picture and what lies beyond
+  ShownPicture shown_;
   Clock::duration frameTime_{};
   Clock::time_point nextFrame_{};
 };
@@ -166,6 +163,7 @@ void WindowDisplay::VideoModeSet(Machine& machine) {
   // Once the user has closed the window it stays closed: the program is on
   // its way out.
   if (!window_ && !closedByUser_) OpenWindow(machine);
+  shown_.SetOverscan(machine.overscan);
   redraw_ = true;
 }
 
@@ -332,12 +330,6 @@ void WindowDisplay::TakeEvents(Machine& machine) {
   while (window_ && SDL_PollEvent(&event)) HandleEvent(machine, event);
 }
 
-bool WindowDisplay::PictureChanged(const Machine& machine) const {
-  return shown_ != machine.pixels || (machine.overscan && shownBeyond_ != machine.beyondPicture);
-}
-
-bool WindowDisplay::PictureOutdated(const Machine& machine) const { return redraw_ || PictureChanged(machine); }
-
 // Drawing a page is not held up by the window: events are taken and the
 // picture presented at most once a frame, however often the viewer asks.
 void WindowDisplay::Poll(Machine& machine) {
@@ -372,7 +364,7 @@ void WindowDisplay::WaitForKey(Machine& machine) {
       machine.keys.Push(pc_keys::kEsc);
       return;
     }
-    if (PictureChanged(machine)) {
+    if (shown_.Outdated(machine)) {
       Present(machine);
       continue;
     }
@@ -398,23 +390,13 @@ void WindowDisplay::SleepOnEvents(Machine& machine, int milliseconds) {
   }
 }
 
-// The part of the presented picture that differs from what the window shows.
-PixelRect WindowDisplay::ChangedSinceShown(const Machine& machine) const {
-  const PixelRect inPicture = ChangedRect(shown_.data(), machine.pixels.data(), kScreenWidth, kScreenHeight);
-  if (!machine.overscan) return inPicture;
-  // The whole grid holds the picture at its top left: one set of coordinates.
-  return UniteRects(inPicture, ChangedRect(shownBeyond_.data(), machine.beyondPicture.data(), kOverscanWidth,
-                                           kOverscanHeight));
-}
-
 // While a page builds up only a few characters change between frames: only
 // the window pixels that they reach are scaled and copied again. The rest
 // of the window keeps what it showed, which is what a whole redraw would
 // draw there.
 void WindowDisplay::Present(const Machine& machine) {
-  const PixelRect changed = ChangedSinceShown(machine);
-  shown_ = machine.pixels;
-  if (machine.overscan) shownBeyond_ = machine.beyondPicture;
+  const PixelRect changed = shown_.Changed(machine);
+  const IndexPicture picture = shown_.Take(machine);
   nextFrame_ = Clock::now() + frameTime_;
   if (!KeepWithinLargestSize()) return;  // redraw_ stays: drawn once it fits
   bool whole = redraw_;
@@ -431,12 +413,6 @@ void WindowDisplay::Present(const Machine& machine) {
     drawnBox_ = {};
   }
   if (!box.Empty()) {
-    IndexPicture picture{shown_.data(), kScreenWidth, kScreenHeight};
-    if (machine.overscan) {
-      wholeGrid_.resize(std::size_t{kOverscanWidth} * kOverscanHeight);
-      OverscanPicture(machine, wholeGrid_.data());
-      picture = {wholeGrid_.data(), kOverscanWidth, kOverscanHeight};
-    }
     const PixelRect filled = FillTexture(box.width, box.height, picture, changed, whole);
     const SDL_Rect target{box.x, box.y, box.width, box.height};
     const bool stretched = textureSize_.width != box.width || textureSize_.height != box.height;
