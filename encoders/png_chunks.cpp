@@ -1,0 +1,136 @@
+#include "encoders/png_chunks.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "platform/palette.h"
+
+namespace encoders {
+
+namespace {
+
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+  const uint8_t bytes[] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
+void PutBigEndianAt(std::vector<uint8_t>& out, std::size_t at, uint32_t value) {
+  out[at] = uint8_t(value >> 24);
+  out[at + 1] = uint8_t(value >> 16);
+  out[at + 2] = uint8_t(value >> 8);
+  out[at + 3] = uint8_t(value);
+}
+
+// The CRC over the chunk begun at start (its type and data).
+void PutCrc(std::vector<uint8_t>& out, std::size_t start) {
+  PutBigEndian(out, uint32_t(crc32_z(0, out.data() + start + 4, out.size() - start - 4)));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const uint8_t> data) {
+  const std::size_t start = out.size();
+  PutBigEndian(out, uint32_t(data.size()));
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  PutCrc(out, start);
+}
+
+// The PLTE chunk whole, of the first count PC colours.
+std::vector<uint8_t> PaletteChunk(int count) {
+  std::vector<uint8_t> colours;
+  const auto& palette = platform::PcPalette();
+  for (int i = 0; i < count; ++i) colours.insert(colours.end(), {palette[i].red, palette[i].green, palette[i].blue});
+  std::vector<uint8_t> out;
+  PutChunk(out, "PLTE", colours);
+  return out;
+}
+
+}  // namespace
+
+std::size_t ScanlineBytes(int width, PngColour colour) {
+  if (colour == PngColour::kPalette16) return 1 + (std::size_t(width) + 1) / 2;
+  return 1 + std::size_t(width) * (colour == PngColour::kRgb ? 3 : 1);
+}
+
+std::size_t BeginPng(int width, int height, PngColour colour, std::vector<uint8_t>& png) {
+  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  png.assign(kSignature, kSignature + sizeof kSignature);
+  std::vector<uint8_t> header;
+  PutBigEndian(header, uint32_t(width));
+  PutBigEndian(header, uint32_t(height));
+  // Bit depth 4 or 8, colour type 3 (palette) or 2 (RGB), deflate,
+  // adaptive filters, no interlace.
+  header.insert(header.end(), {uint8_t(colour == PngColour::kPalette16 ? 4 : 8),
+                               uint8_t(colour == PngColour::kRgb ? 2 : 3), 0, 0, 0});
+  PutChunk(png, "IHDR", header);
+  static const std::vector<uint8_t> palette = PaletteChunk(256);
+  static const std::vector<uint8_t> palette16 = PaletteChunk(16);
+  if (colour == PngColour::kPalette) png.insert(png.end(), palette.begin(), palette.end());
+  if (colour == PngColour::kPalette16) png.insert(png.end(), palette16.begin(), palette16.end());
+  const std::size_t idatStart = png.size();
+  PutBigEndian(png, 0);
+  png.insert(png.end(), {'I', 'D', 'A', 'T'});
+  return idatStart;
+}
+
+void EndPng(std::size_t idatStart, std::vector<uint8_t>& png) {
+  PutBigEndianAt(png, idatStart, uint32_t(png.size() - idatStart - 8));
+  PutCrc(png, idatStart);
+  PutChunk(png, "IEND", {});
+}
+
+void ToScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines) {
+  scanlines.resize(std::size_t(height) * (width + 1));
+  uint8_t* out = scanlines.data();
+  for (int y = 0; y < height; ++y) {
+    *out++ = 0;
+    std::memcpy(out, pixels.data() + std::size_t(y) * width, width);
+    out += width;
+  }
+}
+
+bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines) {
+  const std::size_t line = ScanlineBytes(width, PngColour::kPalette16);
+  scanlines.resize(std::size_t(height) * line);
+  uint8_t beyond16 = 0;  // the high nibbles of every index, or'ed
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = pixels.data() + std::size_t(y) * width;
+    uint8_t* out = scanlines.data() + std::size_t(y) * line;
+    *out++ = 0;
+    int x = 0;
+#ifdef __SSE2__
+    // Sixteen bytes of pairs: each 16-bit lane's first pixel moved up a
+    // nibble beside the second, then the lanes packed into bytes.
+    __m128i high = _mm_setzero_si128();
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    for (; x + 32 <= width; x += 32, out += 16) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 16));
+      high = _mm_or_si128(high, _mm_or_si128(first, second));
+      const __m128i firstPairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(first, lowBytes), 4), _mm_srli_epi16(first, 8));
+      const __m128i secondPairs =
+          _mm_or_si128(_mm_slli_epi16(_mm_and_si128(second, lowBytes), 4), _mm_srli_epi16(second, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(firstPairs, secondPairs));
+    }
+    alignas(16) uint8_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), high);
+    for (const uint8_t lane : lanes) beyond16 |= lane;
+#endif
+    for (; x + 2 <= width; x += 2) {
+      beyond16 |= in[x] | in[x + 1];
+      *out++ = uint8_t(in[x] << 4 | (in[x + 1] & 0x0F));
+    }
+    if (x < width) {
+      beyond16 |= in[x];
+      *out++ = uint8_t(in[x] << 4);
+    }
+  }
+  return beyond16 < 16;
+}
+
+}  // namespace encoders

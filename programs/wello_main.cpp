@@ -1,0 +1,39 @@
+// The wello program: chooses the display it runs on, builds the machine,
+// runs the viewer and ends with the viewer's exit status.
+
+#include <memory>
+
+#include "platform/command_line.h"
+#include "platform/host/break_signal.h"
+#include "platform/host/display_choice.h"
+#include "platform/host/end_hints.h"
+#include "platform/host/settings.h"
+#include "platform/machine.h"
+#include "platform/none/missing_display.h"
+#include "platform/program.h"
+#include "programs/displays.h"
+#include "viewer/wello.h"
+
+int main(int argc, char** argv) {
+  platform::Machine machine;
+  platform::Settings settings = platform::ReadSettings();
+  const platform::DisplayChoice choice = platform::ChooseDisplay(Displays(), settings.display);
+  // A bad WELLO_DISPLAY is the first setting's fault, reported before any
+  // other. The usage screen still comes, on the text screen of the missing
+  // display; the graphics mode then ends on it.
+  if (choice.badSetting) settings.badSetting = choice.problem;
+  const std::unique_ptr<platform::Host> display =
+      choice.row ? choice.row->make(settings) : platform::MakeMissingDisplay(choice.problem);
+  // Ctrl+C in the terminal is Ctrl-Break, acted on by the viewer's next key
+  // read or screen write.
+  platform::CatchBreakSignal();
+  machine.commandTail = platform::CommandTailFromArguments(argc, argv);
+  machine.host = display.get();
+  machine.openFile = OpenViewedFile;
+  machine.shownInRealTime = true;
+  platform::ApplySettings(settings, machine);
+  const int status = platform::RunProgram(machine, WelloProgram);
+  // The display is put back by now: what would have shown more goes last.
+  platform::WriteEndHints();
+  return status;
+}
