@@ -32,11 +32,4 @@ void OverscanPicture(const Machine& machine, uint8_t* out) {
   }
 }
 
-std::optional<bool> ParseOverscanSetting(std::string_view value, std::string& error) {
-  if (value.empty() || value == "0") return false;
-  if (value == "1") return true;
-  error = "WELLO_OVERSCAN is \"" + std::string(value) + "\"; it can be \"1\" (show the pixels beyond the picture) or \"0\", or left unset";
-  return std::nullopt;
-}
-
 }  // namespace platform

@@ -8,9 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "platform/machine.h"
 
@@ -57,9 +54,5 @@ inline uint8_t BiosReadPixel(int16_t x, int16_t y) {
 // The whole surface that the grid reaches, kOverscanWidth x kOverscanHeight:
 // the picture and the pixels kept beyond it.
 void OverscanPicture(const Machine& machine, uint8_t* out);
-
-// WELLO_OVERSCAN: "1" keeps the pixels beyond the picture, "0" or unset
-// (empty) does not. Another value gives nothing, and error says why.
-std::optional<bool> ParseOverscanSetting(std::string_view value, std::string& error);
 
 }  // namespace platform

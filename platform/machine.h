@@ -74,6 +74,12 @@ struct Machine {
   std::string commandTail;  // the words after the program name, blank-separated
   FileOpener openFile;      // POSIX files unless a test sets its own
 
+  // The services called so far, and what they cost: the machine's own time.
+  // Held before the screens, so that the compiler can tell a pixel written
+  // from a count or the pace (an array's elements lie after its start).
+  ServiceCalls services;
+  Pace pace = kInstantPace;
+
   // Text screen and the cursor, 1-based as the text window counts.
   std::array<TextCell, kTextColumns * kTextRows> text{};
   int cursorColumn = 1;
@@ -97,10 +103,6 @@ struct Machine {
   int pendingIoError = 0;
   std::string badSetting;  // the message of the first bad WELLO_* setting, acted on in the graphics mode
   uint64_t fileCharactersRead = 0;
-
-  // The services called so far, and what they cost: the machine's own time.
-  ServiceCalls services;
-  Pace pace = kInstantPace;
 
   TextCell& CellAt(int column, int row) { return text[(row - 1) * kTextColumns + (column - 1)]; }
 };

@@ -21,6 +21,7 @@
 #include "encoders/output_folder.h"
 #include "encoders/page_writer.h"
 #include "platform/display_adapter.h"
+#include "platform/host/settings.h"
 #include "platform/host/posix_file.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
@@ -86,12 +87,16 @@ int main(int argc, char** argv) {
     return kWriteError;
   }
 
-  platform::Machine machine;
-  // The pace is the old machine's for an animation and for keys typed by its
-  // time; without them the pages come as fast as they can be drawn.
+  // The settings that wello takes from the environment come from the
+  // options. The pace is the old machine's for an animation and for keys
+  // typed by its time; without them the pages come as fast as they can be
+  // drawn.
+  platform::Settings settings;
   const bool timed = !options.animate.empty() || !script->clocked.empty();
-  machine.pace = options.pace.value_or(timed ? platform::kPeriodPace : platform::kInstantPace);
-  if (!script->clocked.empty() && platform::IsInstant(machine.pace)) {
+  settings.pace = options.pace.value_or(timed ? platform::kPeriodPace : platform::kInstantPace);
+  settings.overscan = options.overscan;
+  settings.text = options.text;
+  if (!script->clocked.empty() && platform::IsInstant(settings.pace)) {
     return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
   }
   encoders::GifAnimation gif;
@@ -105,13 +110,14 @@ int main(int argc, char** argv) {
     recorder.emplace(gif, std::chrono::duration_cast<std::chrono::nanoseconds>(hold));
   }
 
+  platform::Machine machine;
   platform::ScriptedHost host(std::move(*script));
   machine.host = &host;
   machine.commandTail = options.file;
   OpenFailure openFailure;
-  machine.openFile = platform::TextOpener(RecordingOpener(openFailure), options.text);
+  machine.openFile = RecordingOpener(openFailure);
+  platform::ApplySettings(settings, machine);
 
-  machine.overscan = options.overscan;
   encoders::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};
   if (options.overscan) shape = {platform::kOverscanWidth, platform::kOverscanHeight};
   // 4:3 for the 640 x 350 picture; the pixels beyond it keep that shape.

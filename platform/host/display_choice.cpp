@@ -20,8 +20,7 @@ std::string Enumeration(std::span<const DisplayRow> table, std::string_view Disp
 
 }  // namespace
 
-DisplayChoice ChooseDisplay(std::span<const DisplayRow> table, const char* setting) {
-  const std::string_view name = setting ? setting : "";
+DisplayChoice ChooseDisplay(std::span<const DisplayRow> table, std::string_view name) {
   DisplayChoice choice;
   if (name.empty()) {
     for (const DisplayRow& row : table) {

@@ -10,13 +10,14 @@
 #include <string_view>
 
 #include "platform/host/host.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
 struct DisplayRow {
   std::string_view name;  // its WELLO_DISPLAY value
   bool (*usable)();       // it can run in this process's environment
-  std::unique_ptr<Host> (*make)();
+  std::unique_ptr<Host> (*make)(const Settings& settings);
   // Why it cannot run, when asked for by name: "WELLO_DISPLAY=NAME, but WHY".
   std::string_view whyNot;
   // What is missing for it, when no row can run: "no display to show the
@@ -30,7 +31,7 @@ struct DisplayChoice {
   std::string problem;              // without a row: what is missing, or what is wrong with the setting
 };
 
-// The choice for WELLO_DISPLAY's value (null when unset).
-DisplayChoice ChooseDisplay(std::span<const DisplayRow> table, const char* setting);
+// The choice for WELLO_DISPLAY's value (empty when unset).
+DisplayChoice ChooseDisplay(std::span<const DisplayRow> table, std::string_view setting);
 
 }  // namespace platform

@@ -1,13 +1,16 @@
 #pragma once
-// The program's settings, WELLO_* in the environment. A setting is read at
-// start, but a bad value is only held: the program ends on it, with its
-// message on standard error and the bad-setting status, when the graphics
-// mode is to be entered. The usage screen never depends on a setting.
+// The program's settings, WELLO_* in the environment, read once at start
+// into one record; the machine and the display are made from it, and
+// wello-render fills the same record from its options. A bad value is only
+// held: the program ends on it, with its message on standard error and the
+// bad-setting status, when the graphics mode is to be entered. The usage
+// screen never depends on a setting.
 
-#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
+
+#include "platform/host/text_filter.h"
+#include "platform/pace.h"
+#include "platform/picture/sharp_scale.h"
 
 namespace platform {
 
@@ -16,24 +19,33 @@ struct Machine;
 // The status for a setting whose value is not one of its good ones.
 inline constexpr int kBadSettingStatus = 201;
 
-// The value of the setting NAME; empty when it is not set.
-std::string_view SettingValue(const char* name);
+struct Settings {
+  // WELLO_DISPLAY: the name of a row of the table of displays; empty for
+  // the first that can run here. Checked against the table as it is chosen.
+  std::string display;
+  // WELLO_PACE: "period" (or empty), "instant", or a factor of the period pace.
+  Pace pace = kPeriodPace;
+  // WELLO_OVERSCAN: "1" keeps the pixels beyond the picture, "0" (or empty)
+  // does not.
+  bool overscan = false;
+  // WELLO_SCALE: "sharp" (or empty) or "nearest", how a picture is scaled
+  // to the window or the terminal's pixels.
+  ScaleFilter scale = ScaleFilter::kSharp;
+  // WELLO_TEXT: "dos" (or empty), "utf-8" or "auto", how a file's bytes
+  // reach the viewer.
+  TextMode text = TextMode::kDos;
+  // The message of the first bad value (its field keeps its default);
+  // empty while every value is good.
+  std::string badSetting;
+};
 
-// Keeps a bad setting's message on the machine; the first one kept is the
-// one reported.
-void HoldBadSetting(Machine& machine, std::string message);
+// The settings from the environment; unset and empty are alike.
+Settings ReadSettings();
 
-// The parsed value of the setting NAME. A value that does not parse is held
-// as above, with the parser's message, and the fallback is used meanwhile.
-template <typename Value>
-Value ReadSetting(Machine& machine, const char* name,
-                  std::optional<Value> (*parse)(std::string_view value, std::string& error), Value fallback) {
-  std::string error;
-  std::optional<Value> value = parse(SettingValue(name), error);
-  if (value) return *value;
-  HoldBadSetting(machine, std::move(error));
-  return fallback;
-}
+// The machine as the settings make it: its pace, the pixels it keeps beyond
+// the picture, its files seen through the text filter, and the bad setting
+// it ends on as the graphics mode is entered.
+void ApplySettings(const Settings& settings, Machine& machine);
 
 // Ends the program on a held bad setting: "wello: MESSAGE" on standard
 // error, and the bad-setting status. Made as the graphics mode is entered.

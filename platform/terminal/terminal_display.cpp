@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
-#include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/pacer.h"
@@ -37,6 +36,10 @@ using std::chrono::milliseconds;
 constexpr milliseconds kEscapeTimeout{80};
 // How long the terminal may take to answer the device attributes query.
 constexpr milliseconds kQueryTimeout{300};
+// Its answers are short; what comes while they are awaited is kept as keys
+// up to what a keyboard could type meanwhile.
+constexpr std::size_t kLongestAnswer = 256;
+constexpr std::size_t kMostTypeAhead = 1024;
 // Presenting at most this often lets a page build up visibly; a picture in
 // pixels costs the terminal more to take in than one in symbols.
 constexpr milliseconds kSymbolsInterval{40};
@@ -49,7 +52,10 @@ constexpr int kAssumedCellHeight = 16;
 
 class TerminalDisplay final : public Host {
  public:
-  TerminalDisplay() : tmuxQuestion_(std::make_unique<TmuxQuestion>(environ)) { CatchBreakSignal(); }
+  explicit TerminalDisplay(const Settings& settings)
+      : scale_(settings.scale), tmuxQuestion_(std::make_unique<TmuxQuestion>(environ)) {
+    CatchBreakSignal();
+  }
   ~TerminalDisplay() override { text_.Flush(); }
 
   void VideoModeSet(Machine& machine) override;
@@ -74,6 +80,7 @@ class TerminalDisplay final : public Host {
   void DeliverKeys(Machine& machine);
   void SleepOnInput(Machine& machine, int milliseconds);
 
+  const ScaleFilter scale_;
   TerminalTextScreen text_;
   RawTerminal terminal_;
   TerminalKeyDecoder decoder_;
@@ -132,9 +139,8 @@ void TerminalDisplay::StartPictureScreen() {
     if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
     if (foundDotSymbols_) encoder_->GiveDotSymbols(SymbolStyle{}, *foundDotSymbols_);
     foundDotSymbols_.reset();
-    // WELLO_SCALE's value has been checked as the program started; its one
-    // other value keeps pictures in pixels nearest-neighbour at any size.
-    if (SettingValue("WELLO_SCALE") == "nearest") encoder_->SetScaleFilter(ScaleFilter::kNearest);
+    // Pictures in pixels nearest-neighbour at any size, when asked for.
+    if (scale_ == ScaleFilter::kNearest) encoder_->SetScaleFilter(ScaleFilter::kNearest);
   }
   terminal_.EnterPictureScreen(encoder_->RemovePictures());
   pictureShown_ = true;
@@ -178,38 +184,61 @@ TerminalFacts TerminalDisplay::Facts() {
     queries = WrapForTmux(queries);
   }
   terminal_.Write(queries);
-  std::string received;
+  // What comes meanwhile is the answers and keys typed; whatever else a
+  // terminal may send is read in parts, each looked at once, and no more of
+  // it is kept as keys than a keyboard could type.
+  std::string pending;  // what may hold the start of an answer
+  std::string typed;
+  const auto type = [&](std::string_view bytes) {
+    typed.append(bytes.substr(0, kMostTypeAhead - std::min(typed.size(), kMostTypeAhead)));
+  };
+  const auto takeCellSize = [&] {
+    if (const std::optional<CellSizeReply> cell = FindCellSizeReply(pending)) {
+      answeredCellWidth_ = cell->width;
+      answeredCellHeight_ = cell->height;
+      pending.erase(cell->begin, cell->end - cell->begin);
+    }
+  };
   const Clock::time_point deadline = Clock::now() + kQueryTimeout;
   for (;;) {
     const std::optional<std::string> bytes = terminal_.ReadAvailable();
     if (!bytes) break;
-    received += *bytes;
-    if (const std::optional<DeviceAttributesReply> reply = FindDeviceAttributesReply(received)) {
+    pending += *bytes;
+    takeCellSize();
+    if (const std::optional<DeviceAttributesReply> reply = FindDeviceAttributesReply(pending)) {
       facts.answeredSixel = reply->sixel;
-      received.erase(reply->begin, reply->end - reply->begin);
-      if (const std::optional<CellSizeReply> cell = FindCellSizeReply(received)) {
-        answeredCellWidth_ = cell->width;
-        answeredCellHeight_ = cell->height;
-        received.erase(cell->begin, cell->end - cell->begin);
-      }
+      pending.erase(reply->begin, reply->end - reply->begin);
+      takeCellSize();
       break;
     }
+    // Only the last Esc, if near the end, may start an answer still coming.
+    std::size_t answerStart = pending.rfind('\x1b');
+    if (answerStart == std::string::npos || pending.size() - answerStart > kLongestAnswer) {
+      answerStart = pending.size();
+    }
+    type(std::string_view(pending).substr(0, answerStart));
+    pending.erase(0, answerStart);
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     terminal_.WaitForInput(static_cast<int>(left), [] { return false; });
   }
-  decoder_.Feed(received);  // keys typed meanwhile
+  type(pending);
+  decoder_.Feed(typed);  // keys typed meanwhile
   return facts;
 }
 
 void TerminalDisplay::Relayout() {
   const TerminalSize size = terminal_.Size();
-  cellWidth_ = answeredCellWidth_ > 0 ? answeredCellWidth_ : kAssumedCellWidth;
-  cellHeight_ = answeredCellHeight_ > 0 ? answeredCellHeight_ : kAssumedCellHeight;
+  CellSize cell{answeredCellWidth_ > 0 ? answeredCellWidth_ : kAssumedCellWidth,
+                answeredCellHeight_ > 0 ? answeredCellHeight_ : kAssumedCellHeight};
   if (size.columns > 0 && size.rows > 0 && size.pixelWidth >= size.columns && size.pixelHeight >= size.rows) {
-    cellWidth_ = size.pixelWidth / size.columns;
-    cellHeight_ = size.pixelHeight / size.rows;
+    cell = {size.pixelWidth / size.columns, size.pixelHeight / size.rows};
   }
+  // What a terminal says of itself may be absurd: the picture stays within
+  // sane bounds whatever it says.
+  cell = SaneCellSize(cell.width, cell.height);
+  cellWidth_ = cell.width;
+  cellHeight_ = cell.height;
   int rows = std::max(size.rows, 1);
   // A picture in pixels that reached the last row would scroll the screen.
   if (encoder_->Mode().protocol != PictureProtocol::kSymbols && rows > 1) --rows;
@@ -398,6 +427,8 @@ bool TerminalDisplayUsable() {
   return usable;
 }
 
-std::unique_ptr<Host> MakeTerminalDisplay() { return std::make_unique<TerminalDisplay>(); }
+std::unique_ptr<Host> MakeTerminalDisplay(const Settings& settings) {
+  return std::make_unique<TerminalDisplay>(settings);
+}
 
 }  // namespace platform

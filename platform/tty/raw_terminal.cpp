@@ -28,6 +28,7 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGQUIT,   SIGSEGV, SIGBUS, 
                                   SIGUSR1, SIGUSR2, SIGXCPU,   SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
 constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
 constexpr std::size_t kMostRealTimeSignals = 64;
+constexpr std::size_t kMostReadAtOnce = 64 * 1024;
 
 // String terminator first: a signal may come in the middle of a picture
 // sent as a device control or application string.
@@ -277,13 +278,14 @@ std::optional<std::string> RawTerminal::ReadAvailable() {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return bytes;
     if (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) return bytes.empty() ? std::nullopt : std::optional(bytes);
-    char buffer[256];
+    char buffer[4096];
     const ssize_t count = ::read(state.descriptor, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     // Readable yet nothing to read: the terminal has hung up.
     if (count <= 0) return bytes.empty() ? std::nullopt : std::optional(bytes);
     bytes.append(buffer, static_cast<std::size_t>(count));
-    if (static_cast<std::size_t>(count) < sizeof buffer) return bytes;
+    // A terminal that sends without end is read a part at a time.
+    if (static_cast<std::size_t>(count) < sizeof buffer || bytes.size() >= kMostReadAtOnce) return bytes;
   }
 }
 

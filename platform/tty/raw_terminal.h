@@ -56,8 +56,8 @@ class RawTerminal {
 
   void Write(std::string_view bytes);
 
-  // What the terminal has sent, without waiting: possibly nothing; no value
-  // when the terminal has hung up.
+  // What the terminal has sent, without waiting, up to 64 KB: possibly
+  // nothing; no value when the terminal has hung up.
   std::optional<std::string> ReadAvailable();
 
   enum class Wake { kInput, kTimeout, kSignal, kHangUp };

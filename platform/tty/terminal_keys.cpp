@@ -88,30 +88,56 @@ KeyStroke AltKey(KeyStroke key) {
 }  // namespace
 
 void TerminalKeyDecoder::Feed(std::string_view bytes) {
+  // What was taken goes once it is most of what is held, so that taking
+  // the bytes costs each of them once.
+  if (front_ > 0 && front_ * 2 >= held_.size()) {
+    held_.erase(0, front_);
+    front_ = 0;
+  }
   held_.append(bytes);
   timedOut_ = false;
 }
 
 std::optional<TerminalKey> TerminalKeyDecoder::Next() {
-  while (!held_.empty()) {
+  while (front_ < held_.size()) {
+    if (skipping_) {
+      SkipSequence();
+      continue;
+    }
     std::size_t used = 0;
     std::optional<TerminalKey> key = DecodeFront(used);
     if (used == 0) return std::nullopt;  // waiting for the rest of a sequence
-    held_.erase(0, used);
+    front_ += used;
     if (key) return key;
   }
+  held_.clear();
+  front_ = 0;
   timedOut_ = false;
   return std::nullopt;
 }
 
-std::optional<TerminalKey> TerminalKeyDecoder::DecodeFront(std::size_t& used) const {
-  const auto byte = static_cast<unsigned char>(held_[0]);
+// The rest of a sequence too long to be a key (a terminal's answer, or
+// noise): its parameter and intermediate bytes, then its final byte, however
+// many reads they come in.
+void TerminalKeyDecoder::SkipSequence() {
+  const std::string_view bytes = Held();
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x3F) ++at;
+  if (at < bytes.size()) {
+    skipping_ = false;
+    if (bytes[at] >= 0x40 && bytes[at] <= 0x7E) ++at;  // its final byte
+  }
+  front_ += at;
+}
+
+std::optional<TerminalKey> TerminalKeyDecoder::DecodeFront(std::size_t& used) {
+  const auto byte = static_cast<unsigned char>(Held()[0]);
   if (byte == kEscByte) return DecodeEscape(used);
   return DecodeKey(0, used);
 }
 
 std::optional<TerminalKey> TerminalKeyDecoder::DecodeKey(std::size_t at, std::size_t& used) const {
-  const auto byte = static_cast<unsigned char>(held_[at]);
+  const auto byte = static_cast<unsigned char>(Held()[at]);
   if (byte >= 0x80) return DecodeCharacter(at, used);
   used = 1;
   if (byte == kCtrlC) return TerminalKey{{0, 0}, true};
@@ -127,8 +153,8 @@ std::optional<TerminalKey> TerminalKeyDecoder::DecodeAlt(std::size_t& used) cons
   return key;
 }
 
-std::optional<TerminalKey> TerminalKeyDecoder::DecodeEscape(std::size_t& used) const {
-  const std::string_view bytes = held_;
+std::optional<TerminalKey> TerminalKeyDecoder::DecodeEscape(std::size_t& used) {
+  const std::string_view bytes = Held();
   if (bytes.size() == 1) {
     used = timedOut_ ? 1 : 0;
     return Key(kEsc);
@@ -163,12 +189,17 @@ std::optional<TerminalKey> TerminalKeyDecoder::DecodeEscape(std::size_t& used) c
   if (at >= bytes.size()) {
     if (bytes.size() > kLongestSequence) {
       used = bytes.size();
+      skipping_ = true;
       return std::nullopt;
     }
     return altIntroducer(timedOut_);
   }
   const char final = bytes[at];
-  if (!rxvtFinal && (final < 0x40 || final == 0x7F)) return altIntroducer(true);
+  if (!rxvtFinal && (final < 0x40 || final == 0x7F)) {
+    if (at <= kLongestSequence) return altIntroducer(true);
+    used = at;  // too long to have been typed: noise up to the control byte
+    return std::nullopt;
+  }
   used = at + 1;
 
   const std::string_view parameters = bytes.substr(2, at - 2);
@@ -187,9 +218,10 @@ std::optional<TerminalKey> TerminalKeyDecoder::DecodeEscape(std::size_t& used) c
 }
 
 std::optional<TerminalKey> TerminalKeyDecoder::DecodeCharacter(std::size_t at, std::size_t& used) const {
-  const Utf8Character decoded = DecodeUtf8(std::string_view(held_).substr(at));
+  const std::string_view bytes = Held();
+  const Utf8Character decoded = DecodeUtf8(bytes.substr(at));
   if (decoded.length == 0) {
-    used = timedOut_ ? held_.size() - at : 0;  // the rest of the character may still come
+    used = timedOut_ ? bytes.size() - at : 0;  // the rest of the character may still come
     return std::nullopt;
   }
   used = decoded.length;

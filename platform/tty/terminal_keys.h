@@ -28,24 +28,32 @@ class TerminalKeyDecoder {
   std::optional<TerminalKey> Next();
 
   // Bytes are held that may be the start of a sequence.
-  bool Holding() const { return !held_.empty(); }
+  bool Holding() const { return front_ < held_.size() || skipping_; }
 
   // No more bytes came in time: what is held counts as it stands, so a lone
   // Esc is the Esc key, and Esc with a sequence's first bytes is Alt with
   // those keys.
-  void TimeOut() { timedOut_ = true; }
+  // A sequence too long to be a key, left unfinished, ends there.
+  void TimeOut() {
+    timedOut_ = true;
+    skipping_ = false;
+  }
 
  private:
-  // Decodes the bytes from held_[0]; sets used to the bytes taken, or 0 when
+  std::string_view Held() const { return std::string_view(held_).substr(front_); }
+  void SkipSequence();
+  // Decodes the bytes from Held()[0]; sets used to the bytes taken, or 0 when
   // more are needed. A sequence with no meaning is taken and gives nothing.
-  std::optional<TerminalKey> DecodeFront(std::size_t& used) const;
-  std::optional<TerminalKey> DecodeEscape(std::size_t& used) const;
+  std::optional<TerminalKey> DecodeFront(std::size_t& used);
+  std::optional<TerminalKey> DecodeEscape(std::size_t& used);
   std::optional<TerminalKey> DecodeAlt(std::size_t& used) const;
-  // One key (a byte, or a UTF-8 character) from held_[at].
+  // One key (a byte, or a UTF-8 character) from Held()[at].
   std::optional<TerminalKey> DecodeKey(std::size_t at, std::size_t& used) const;
   std::optional<TerminalKey> DecodeCharacter(std::size_t at, std::size_t& used) const;
 
   std::string held_;
+  std::size_t front_ = 0;  // held_ before it is taken
+  bool skipping_ = false;  // inside a sequence too long to be a key
   bool timedOut_ = false;
 };
 

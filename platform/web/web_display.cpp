@@ -154,7 +154,7 @@ int TakeBrowserKey(Machine& machine, std::string_view key, std::string_view code
 
 bool WebPageUsable() { return true; }
 
-std::unique_ptr<Host> MakeWebDisplay() { return std::make_unique<WebDisplay>(); }
+std::unique_ptr<Host> MakeWebDisplay(const Settings&) { return std::make_unique<WebDisplay>(); }
 
 }  // namespace platform
 

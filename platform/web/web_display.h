@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "platform/host/host.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
 // A web page can always show the pictures.
 bool WebPageUsable();
 
-std::unique_ptr<Host> MakeWebDisplay();
+std::unique_ptr<Host> MakeWebDisplay(const Settings& settings);
 
 }  // namespace platform

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
-#include "platform/host/scale_setting.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
@@ -102,7 +101,7 @@ SDL_Point LargestUsefulWindow() {
 
 class WindowDisplay final : public Host {
  public:
-  WindowDisplay();
+  explicit WindowDisplay(const Settings& settings);
   ~WindowDisplay() override;
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
@@ -135,7 +134,7 @@ class WindowDisplay final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  ScaleFilter scale_ = ScaleFilter::kSharp;
+  const ScaleFilter scale_;
   SDL_Point largestWindow_{};
   PixelRect textureSize_;
   PictureScale textureScale_;
@@ -152,7 +151,7 @@ class WindowDisplay final : public Host {
   Pacer pacer_;
 };
 
-WindowDisplay::WindowDisplay() = default;
+WindowDisplay::WindowDisplay(const Settings& settings) : scale_(settings.scale) {}
 
 WindowDisplay::~WindowDisplay() {
   CloseWindow();
@@ -175,8 +174,6 @@ void WindowDisplay::TextWritten(Machine& machine, uint8_t character) { terminal_
 
 void WindowDisplay::OpenWindow(Machine& machine) {
   if (!videoStarted_) {
-    scale_ = ReadSetting(machine, "WELLO_SCALE", ParseScaleSetting, ScaleFilter::kSharp);
-    EndOnBadSetting(machine);
     // SIGINT is Ctrl-Break, caught by the program; SDL must not make it a
     // request to quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -509,6 +506,7 @@ PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture p
 }  // namespace platform
 
 // The module's one entry (see platform/window/window_module.h).
-extern "C" __attribute__((visibility("default"))) platform::Host* WelloMakeWindowDisplay() {
-  return new platform::WindowDisplay();
+extern "C" __attribute__((visibility("default"))) platform::Host* WelloMakeWindowDisplay(
+    const platform::Settings& settings) {
+  return new platform::WindowDisplay(settings);
 }

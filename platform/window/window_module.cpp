@@ -57,7 +57,7 @@ std::string ModuleRefusal(const std::filesystem::path& module, uid_t user) {
 
 bool WindowSystemNamed() { return !WindowSystemsOfEnvironment().videoDrivers.empty(); }
 
-std::unique_ptr<Host> MakeWindowDisplay() {
+std::unique_ptr<Host> MakeWindowDisplay(const Settings& settings) {
   std::string problem;
   const std::filesystem::path module = ModulePath(problem);
   if (module.empty()) return MakeMissingDisplay(problem);
@@ -73,7 +73,7 @@ std::unique_ptr<Host> MakeWindowDisplay() {
   if (!handle) return MakeMissingDisplay(std::string("cannot load the window display: ") + dlerror());
   const auto make = reinterpret_cast<MakeWindowDisplayFunction>(dlsym(handle, kMakeWindowDisplaySymbol));
   if (!make) return MakeMissingDisplay(std::string("cannot load the window display: ") + dlerror());
-  return std::unique_ptr<Host>(make());
+  return std::unique_ptr<Host>(make(settings));
 }
 
 }  // namespace platform

@@ -14,13 +14,14 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
 // The function that the module exports: it makes the window display, which
 // the caller owns.
 inline constexpr char kMakeWindowDisplaySymbol[] = "WelloMakeWindowDisplay";
-using MakeWindowDisplayFunction = Host* (*)();
+using MakeWindowDisplayFunction = Host* (*)(const Settings& settings);
 
 // Why the module at path (absolute, without symbolic links) may not be
 // loaded for user, or empty when it may: it must be a regular file, and it

@@ -103,9 +103,8 @@ pass "wello-render.1 describes every option of wello-render --help"
 
 grep -q '^ENVIRONMENT' "$work/wello.txt" || fail "wello.1 has no ENVIRONMENT section"
 
-# The settings the programs read, from the sources.
-settings=$(grep -rhoE '(ReadSetting\(machine, |SettingValue\()"WELLO_[A-Z_]+"' "$source_dir/platform" "$source_dir/programs" |
-  grep -oE 'WELLO_[A-Z_]+' | sort -u)
+# The settings the programs read: the rows of the table in settings.cpp.
+settings=$(grep -hoE '^ +\{"WELLO_[A-Z_]+"' "$source_dir/platform/host/settings.cpp" | grep -oE 'WELLO_[A-Z_]+' | sort -u)
 [ -n "$settings" ] || fail "no setting found in the sources"
 for setting in $settings; do
   sed -n '/^ENVIRONMENT/,/^EXIT STATUS/p' "$work/wello.txt" | grep -Eq "^ +$setting\b" ||

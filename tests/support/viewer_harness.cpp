@@ -58,7 +58,7 @@ ViewerRun RunViewer(const std::string& commandTail, const RunOptions& options) {
   machine.cursorRow = options.startCursorRow;
   if (options.openFile) machine.openFile = options.openFile;
   machine.pace = options.pace;
-  if (!options.badSetting.empty()) platform::HoldBadSetting(machine, options.badSetting);
+  machine.badSetting = options.badSetting;
   run.status = platform::RunProgram(machine, WelloProgram);
   machine.host = nullptr;
   run.errorReport = host.errorReport;

@@ -16,7 +16,7 @@ using platform::DisplayRow;
 
 bool Usable() { return true; }
 bool Unusable() { return false; }
-std::unique_ptr<platform::Host> MakeNothing() { return nullptr; }
+std::unique_ptr<platform::Host> MakeNothing(const platform::Settings&) { return nullptr; }
 
 constexpr DisplayRow Row(std::string_view name, bool usable) {
   return {name, usable ? Usable : Unusable, MakeNothing, "WHY-NOT", "MISSING"};
@@ -25,7 +25,7 @@ constexpr DisplayRow Row(std::string_view name, bool usable) {
 TEST(ChooseDisplay, FollowsTheTableAndTheSetting) {
   struct Case {
     std::vector<DisplayRow> table;
-    const char* setting;
+    std::string_view setting;
     std::string chosen;   // the row's name, or empty for none
     bool badSetting;
     std::string problem;
@@ -34,13 +34,13 @@ TEST(ChooseDisplay, FollowsTheTableAndTheSetting) {
   const DisplayRow second{"second", Unusable, MakeNothing, "it has no second", "no second"};
   const DisplayRow third{"third", Unusable, MakeNothing, "it has no third", "no third"};
   const Case cases[] = {
-      // Unset or empty: the first usable row in the table's order.
-      {{Row("a", true), Row("b", true)}, nullptr, "a", false, ""},
+      // Unset (empty): the first usable row in the table's order.
+      {{Row("a", true), Row("b", true)}, "", "a", false, ""},
       {{Row("a", false), Row("b", true)}, "", "b", false, ""},
-      {{Row("a", true), Row("b", false)}, nullptr, "a", false, ""},
+      {{Row("a", true), Row("b", false)}, "", "a", false, ""},
       // None usable: what each row misses, in the table's order.
-      {{first}, nullptr, "", false, "no display to show the pages in: no first"},
-      {{first, second}, nullptr, "", false, "no display to show the pages in: no first and no second"},
+      {{first}, "", "", false, "no display to show the pages in: no first"},
+      {{first, second}, "", "", false, "no display to show the pages in: no first and no second"},
       {{first, second, third}, "", "", false, "no display to show the pages in: no first, no second and no third"},
       // Asked for by name: that row, even where an earlier one is usable.
       {{Row("a", true), Row("b", true)}, "b", "b", false, ""},
@@ -54,7 +54,7 @@ TEST(ChooseDisplay, FollowsTheTableAndTheSetting) {
   };
   for (const Case& c : cases) {
     const DisplayChoice choice = platform::ChooseDisplay(c.table, c.setting);
-    const std::string what = c.setting ? std::string("setting \"").append(c.setting).append("\"") : "setting unset";
+    const std::string what = "setting \"" + std::string(c.setting) + "\"";
     EXPECT_EQ(choice.row ? std::string(choice.row->name) : "", c.chosen) << what;
     EXPECT_EQ(choice.badSetting, c.badSetting) << what;
     EXPECT_EQ(choice.problem, c.problem) << what;

@@ -156,13 +156,36 @@ TEST(TerminalKeyDecoder, HoldsHalfACharacterUntilTheRestComes) {
   EXPECT_EQ(decoder.Next(), Char(0x81));  // ü
 }
 
-TEST(TerminalKeyDecoder, DropsAnEndlessSequenceInsteadOfHoldingItForever) {
+// A terminal's answer that comes late (after its question's deadline), or
+// one longer than any key, is dropped whole, however many reads it comes
+// in; a sequence left unfinished ends at the timeout, so that the next key
+// counts.
+TEST(TerminalKeyDecoder, DropsAnswersOfAnyLengthInsteadOfTypingThem) {
   TerminalKeyDecoder decoder;
+  std::string answer = "\x1b[?62";
+  while (answer.size() < 1000000) answer += ";4";
+  answer += "c";
+  decoder.Feed("a");
+  for (std::size_t at = 0; at < answer.size(); at += 4096) {
+    decoder.Feed(std::string_view(answer).substr(at, 4096));
+    while (const std::optional<TerminalKey> key = decoder.Next()) {
+      ASSERT_EQ(*key, Char('a')) << "typed from the answer";
+    }
+  }
+  decoder.Feed("z");
+  EXPECT_EQ(Drain(decoder), (std::vector<TerminalKey>{Char('z')}));
+
+  // Longer than any key, broken off by an Esc that starts a key of its own.
+  EXPECT_EQ(DecodeAtOnce("\x1b[" + std::string(100, '1') + "\x1b[Ay"), (std::vector<TerminalKey>{Ext(kScanUp), Char('y')}));
+  EXPECT_EQ(DecodeByteByByte("\x1b[?" + std::string(100, '6') + ";4cy"), (std::vector<TerminalKey>{Char('y')}));
+
   decoder.Feed("\x1b[" + std::string(100, '1'));
   EXPECT_FALSE(decoder.Next());
-  EXPECT_FALSE(decoder.Holding());
+  EXPECT_TRUE(decoder.Holding());
+  decoder.TimeOut();
   decoder.Feed("z");
   EXPECT_EQ(decoder.Next(), Char('z'));
+  EXPECT_FALSE(decoder.Holding());
 }
 
 }  // namespace
