@@ -13,6 +13,7 @@
 
 #include "platform/machine.h"
 #include "platform/palette.h"
+#include "platform/picture/pixel_rect.h"
 
 namespace encoders {
 namespace {
@@ -21,34 +22,6 @@ constexpr int kWidth = platform::kScreenWidth;
 constexpr int kHeight = platform::kScreenHeight;
 constexpr int kPcColours = 16;
 constexpr int kLongestDelay = 65535;  // a frame's delay is a 16-bit count
-
-struct Rect {
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
-// The smallest rectangle that holds every pixel in which the pictures
-// differ; empty when they are the same.
-Rect ChangedRect(std::span<const uint8_t> before, std::span<const uint8_t> after) {
-  int top = 0;
-  int bottom = kHeight;
-  auto line = [](std::span<const uint8_t> picture, int y) { return picture.data() + y * kWidth; };
-  while (top < kHeight && std::memcmp(line(before, top), line(after, top), kWidth) == 0) ++top;
-  if (top == kHeight) return {};
-  while (std::memcmp(line(before, bottom - 1), line(after, bottom - 1), kWidth) == 0) --bottom;
-  int left = kWidth;
-  int right = 0;
-  for (int y = top; y < bottom; ++y) {
-    const uint8_t* a = line(before, y);
-    const uint8_t* b = line(after, y);
-    int x = 0;
-    while (x < left && a[x] == b[x]) ++x;
-    left = std::min(left, x);
-    x = kWidth;
-    while (x > right && a[x - 1] == b[x - 1]) --x;
-    right = std::max(right, x);
-  }
-  return {left, top, right - left, bottom - top};
-}
 
 ColorMapObject* MakeColourMap(int colours) {
   std::array<GifColorType, 256> entries{};
@@ -117,10 +90,10 @@ bool GifAnimation::AddFrame(std::span<const uint8_t> picture, int64_t hundredths
 }
 
 bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, std::string& error) {
-  Rect rect{0, 0, kWidth, kHeight};
+  platform::PixelRect rect{0, 0, kWidth, kHeight};
   if (!previous_.empty()) {
-    rect = ChangedRect(previous_, picture);
-    if (rect.width == 0) rect = {0, 0, 1, 1};  // a frame must hold a pixel: one that stays as it is
+    rect = platform::ChangedRect(previous_.data(), picture.data(), kWidth, kHeight);
+    if (rect.Empty()) rect = {0, 0, 1, 1};  // a frame must hold a pixel: one that stays as it is
   } else {
     previous_.resize(picture.size());
   }
@@ -132,19 +105,19 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   const std::size_t length = EGifGCBToExtension(&control, extension);
 
   bool beyondPcColours = false;
-  for (int y = rect.top; y < rect.top + rect.height && !beyondPcColours; ++y) {
-    const uint8_t* pixels = picture.data() + y * kWidth + rect.left;
+  for (int y = rect.y; y < rect.y + rect.height && !beyondPcColours; ++y) {
+    const uint8_t* pixels = picture.data() + y * kWidth + rect.x;
     beyondPcColours = std::any_of(pixels, pixels + rect.width, [](uint8_t colour) { return colour >= kPcColours; });
   }
   ColorMapObject* colours = beyondPcColours ? MakeColourMap(256) : nullptr;
   int written = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
   if (written != GIF_ERROR) {
-    written = EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, colours);
+    written = EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, colours);
   }
   if (colours) GifFreeMapObject(colours);
   line_.resize(rect.width);
-  for (int y = rect.top; y < rect.top + rect.height && written != GIF_ERROR; ++y) {
-    std::copy_n(picture.data() + y * kWidth + rect.left, rect.width, line_.data());
+  for (int y = rect.y; y < rect.y + rect.height && written != GIF_ERROR; ++y) {
+    std::copy_n(picture.data() + y * kWidth + rect.x, rect.width, line_.data());
     written = EGifPutLine(gif_, line_.data(), rect.width);
   }
   if (written == GIF_ERROR) return Failed(error, gif_->Error);

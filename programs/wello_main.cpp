@@ -4,12 +4,13 @@
 #include <memory>
 
 #include "platform/command_line.h"
+#include "platform/host/break_signal.h"
 #include "platform/host/display_choice.h"
+#include "platform/host/end_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/program.h"
-#include "platform/tty/break_signal.h"
 #include "programs/displays.h"
 #include "viewer/wello.h"
 
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
   platform::CatchBreakSignal();
   machine.commandTail = platform::CommandTailFromArguments(argc, argv);
   machine.host = display.get();
+  machine.openFile = OpenViewedFile;
+  machine.shownInRealTime = true;
   platform::ApplySettings(settings, machine);
-  return platform::RunProgram(machine, WelloProgram);
+  const int status = platform::RunProgram(machine, WelloProgram);
+  // The display is put back by now: what would have shown more goes last.
+  platform::WriteEndHints();
+  return status;
 }

@@ -21,10 +21,11 @@
 #include "encoders/output_folder.h"
 #include "encoders/page_writer.h"
 #include "platform/display_adapter.h"
-#include "platform/host/settings.h"
 #include "platform/host/posix_file.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/program.h"
 #include "platform/screen_text.h"
 #include "programs/progress_line.h"
@@ -123,11 +124,10 @@ int main(int argc, char** argv) {
   // 4:3 for the 640 x 350 picture; the pixels beyond it keep that shape.
   if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
   // The picture as the pages are written: with overscan, the whole grid.
-  std::vector<uint8_t> wholeGrid(options.overscan ? std::size_t{platform::kOverscanWidth} * platform::kOverscanHeight : 0);
+  std::vector<uint8_t> wholeGrid;
   const auto picture = [&](const platform::Machine& state) -> std::span<const uint8_t> {
-    if (!state.overscan) return state.pixels;
-    platform::OverscanPicture(state, wholeGrid.data());
-    return wholeGrid;
+    const platform::IndexPicture grid = platform::MachineGrid(state, state.overscan, wholeGrid);
+    return {grid.indices, std::size_t(grid.width) * grid.height};
   };
   encoders::PageWriter writer(folder, shape, options.jobs > 0 ? options.jobs : encoders::DefaultJobs());
   wello_render::ProgressLine progress;

@@ -9,8 +9,8 @@
 #include <chrono>
 
 #include "platform/dos_errors.h"
-#include "platform/host/host.h"
 #include "platform/machine.h"
+#include "platform/machine_clock.h"
 
 namespace platform {
 namespace {
@@ -55,7 +55,7 @@ class PosixFile final : public ByteSource {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-      machine.host->FileReadWaiting(machine, waited);
+      TakeFileWaitTurn(machine, waited);
       if (KeyOrBreakWaiting(machine)) {
         endedByKey_ = true;
         return false;

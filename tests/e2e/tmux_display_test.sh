@@ -60,6 +60,11 @@ start esc
 expect_page "esc: first page" "-"
 tmux send-keys -t 0 Escape
 expect_pane_end esc 0 "Esc"
+# tmux here passes no pictures on: how to get pixels is said once the
+# terminal is put back, on the screen the user returns to.
+[ "$(tmux capture-pane -p -J -t 0 | grep -cF 'drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures (in tmux: set -g allow-passthrough on)')" = 1 ] ||
+  fail "Esc: the hint of how to get pixels is not on the restored terminal once"
+pass "Esc: the hint of how to get pixels on the restored terminal"
 
 # Fewer colours: xterm has 256 in the terminal database, the Linux console 16.
 for term in xterm linux; do

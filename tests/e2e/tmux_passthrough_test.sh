@@ -53,6 +53,7 @@ xdotool key space
 expect_xterm_pixels "passthrough on: second page after Space" "Space"
 xdotool key Escape
 expect_stty_end pages 0 "passthrough on: Esc"
+! tmux capture-pane -p -J -t 0 | grep -q 'drawn in symbols' || fail "passthrough on: a hint that the pages were in symbols"
 
 # A pane on the right half, in a fresh and wider xterm (the last picture
 # stays on xterm's screen, where tmux does not know of it): the picture
@@ -79,5 +80,9 @@ wait_until 30 shows_symbols || fail "passthrough off: no page in symbols"
 pass "passthrough off: the page in symbols"
 xdotool key Escape
 expect_stty_end symbols 0 "passthrough off: Esc"
+# How to get pixels, on the normal screen once the terminal is put back.
+tmux capture-pane -p -J -t 0 | grep -qF 'in tmux: set -g allow-passthrough on' ||
+  fail "passthrough off: no hint of how to get pixels on the restored terminal"
+pass "passthrough off: the hint of how to get pixels, on the restored terminal"
 
 echo "all passed"

@@ -251,10 +251,6 @@ TEST(ScalePicture, GrowsSoThatEveryPixelReadsBackInTheMiddleOfWhereItLands) {
   }
 }
 
-TEST(ScalePicture, GivesThePaletteColours) {
-  EXPECT_EQ(PaletteToRgba({0, 10}), (std::vector<uint8_t>{0, 0, 0, 255, 0x55, 0xFF, 0x55, 255}));
-}
-
 TEST(ChafaPictureEncoder, DrawsInkAsGreenSymbolsInTheCellsItFallsIn) {
   // Two blocks of ink in an otherwise black picture: one at the top left,
   // one at the bottom right.
