@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/display_adapter.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
@@ -24,10 +25,12 @@
 #include "platform/screen_text.h"
 #include "tools/animation_recorder.h"
 #include "tools/gif_animation.h"
+#include "tools/output_file.h"
 #include "tools/output_folder.h"
 #include "tools/page_writer.h"
 #include "tools/progress_line.h"
 #include "tools/render_options.h"
+#include "tools/temporary_files.h"
 #include "viewer/wello.h"
 
 namespace {
@@ -62,6 +65,15 @@ platform::FileOpener RecordingOpener(OpenFailure& failure) {
   };
 }
 
+bool SameFile(const std::string& one, const std::string& other) {
+  struct stat first {}, second {};
+  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+constexpr const char* kOwnFiles = "one of OUTDIR's own files (page-NNN.png, final.png, screen.txt), which the run "
+                                  "replaces or removes";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +92,8 @@ int main(int argc, char** argv) {
   }
   std::optional<platform::KeyScript> script = platform::ParseKeyScript(options.keys, error);
   if (!script) return Usage(error);
+  // Before the encoder threads, which inherit the signals blocked.
+  tools::RemoveTemporariesOnSignal();
   tools::OutputFolder folder;
   if (!folder.Open(options.outDir, error)) {
     std::fprintf(stderr, "wello-render: %s\n", error.c_str());
@@ -94,10 +108,18 @@ int main(int argc, char** argv) {
   if (!script->clocked.empty() && platform::IsInstant(machine.pace)) {
     return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
   }
+  // The name the viewer opens: the command tail's first word.
+  const std::string viewed = platform::FirstWord(options.file);
+  if (folder.Holds(viewed)) return Usage("FILE " + viewed + " is " + kOwnFiles);
   tools::GifAnimation gif;
   std::optional<tools::AnimationRecorder> recorder;
   if (!options.animate.empty()) {
-    if (!gif.Open(options.animate, error)) {
+    if (folder.Holds(options.animate)) return Usage("--animate " + options.animate + " is " + kOwnFiles);
+    if (SameFile(options.animate, viewed)) return Usage("--animate " + options.animate + " is the file viewed");
+    tools::OutputFile file;
+    const tools::OutputFile::Opened opened = file.Open(options.animate, error);
+    if (opened == tools::OutputFile::Opened::kRefused) return Usage("--animate " + error);
+    if (opened == tools::OutputFile::Opened::kFailed || !gif.Open(std::move(file), error)) {
       std::fprintf(stderr, "wello-render: %s\n", error.c_str());
       return kWriteError;
     }
@@ -128,9 +150,7 @@ int main(int argc, char** argv) {
   int pages = 0;
   host.onKeyRead = [&](const platform::Machine& state) {
     if (writer.Failed()) platform::EndProgram(kWriteError);
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03d.png", ++pages);
-    writer.Write(name, picture(state));
+    writer.Write(tools::PageFileName(++pages), picture(state));
     if (writer.Failed()) platform::EndProgram(kWriteError);
     if (recorder) recorder->KeyRead(state);
     progress.PageDone(pages);
