@@ -1,6 +1,7 @@
 // The wello program: chooses the display it runs on, builds the machine,
 // runs the viewer and ends with the viewer's exit status.
 
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -25,6 +26,8 @@
 #endif
 
 namespace {
+
+constexpr int kUsageScreenStatus = 1;
 
 // The displays, in the order of the automatic choice. Compiled to
 // WebAssembly, the program runs in a web page and shows its pages there.
@@ -57,15 +60,23 @@ int main(int argc, char** argv) {
   // so that a bad value is reported whichever display shows the pages.
   platform::ReadSetting(machine, "WELLO_SCALE", platform::ParseScaleSetting, platform::ScaleFilter::kSharp);
 #endif
-  const std::unique_ptr<platform::Host> display =
+  std::unique_ptr<platform::Host> display =
       choice.row ? choice.row->make() : platform::MakeMissingDisplay(choice.problem);
   // Ctrl+C in the terminal is Ctrl-Break, acted on by the viewer's next key
   // read or screen write.
   platform::CatchBreakSignal();
   machine.commandTail = platform::CommandTailFromArguments(argc, argv);
   machine.host = display.get();
+  platform::OpenFailure openFailure;
   machine.openFile = platform::TextOpener(
-      platform::OpenPosixFile,
+      platform::OpenPosixFileNotingFailure(openFailure),
       platform::ReadSetting(machine, "WELLO_TEXT", platform::ParseTextMode, platform::TextMode::kDos));
-  return platform::RunProgram(machine, WelloProgram);
+  const int status = platform::RunProgram(machine, WelloProgram);
+  // The display first puts the terminal back, with the whole usage screen
+  // out, so that the line comes below it where both share a terminal.
+  display.reset();
+  if (status == kUsageScreenStatus && !openFailure.name.empty()) {
+    std::fprintf(stderr, "wello: cannot open %s: %s\n", openFailure.name.c_str(), openFailure.reason.c_str());
+  }
+  return status;
 }

@@ -7,10 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,26 +41,6 @@ int Usage(const std::string& message) {
   std::fprintf(stderr, "wello-render: %s\nusage: wello-render [OPTION...] FILE OUTDIR (--help lists the options)\n",
                message.c_str());
   return kUsageError;
-}
-
-// Why the file the viewer tried to open could not be opened, as the system
-// says it; empty while every open has worked.
-struct OpenFailure {
-  std::string name;
-  std::string reason;
-};
-
-platform::FileOpener RecordingOpener(OpenFailure& failure) {
-  return [&failure](const std::string& name, int& dosError) {
-    std::unique_ptr<platform::ByteSource> file = platform::OpenPosixFile(name, dosError);
-    if (!file) {
-      const int reason = errno;
-      struct stat status {};
-      failure.name = name;
-      failure.reason = std::strerror(::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR : reason);
-    }
-    return file;
-  };
 }
 
 bool SameFile(const std::string& one, const std::string& other) {
@@ -130,8 +108,8 @@ int main(int argc, char** argv) {
   platform::ScriptedHost host(std::move(*script));
   machine.host = &host;
   machine.commandTail = options.file;
-  OpenFailure openFailure;
-  machine.openFile = platform::TextOpener(RecordingOpener(openFailure), options.text);
+  platform::OpenFailure openFailure;
+  machine.openFile = platform::TextOpener(platform::OpenPosixFileNotingFailure(openFailure), options.text);
 
   machine.overscan = options.overscan;
   tools::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};

@@ -320,7 +320,8 @@ TEST(HostileInputs, UnopenableNamesGiveTheUsageScreen) {
   }
 }
 
-// wello itself, for the inputs that never leave the text screen.
+// wello itself, for the inputs that never leave the text screen: the usage
+// screen, and one line on standard error that says why.
 TEST(HostileInputs, UnopenableNamesEndWelloWithTheUsageStatus) {
   for (const InputRow& row : UnopenableRows()) {
     ScratchDir scratch;
@@ -329,6 +330,11 @@ TEST(HostileInputs, UnopenableNamesEndWelloWithTheUsageStatus) {
     const ChildOutcome outcome = RunChild({kWello, input.word}, ChildOptions{input.workingDirectory.string()});
     ASSERT_TRUE(outcome.exited) << row.name << ": " << outcome.Describe();
     EXPECT_EQ(outcome.status, kUsageStatus) << row.name << ": " << outcome.Describe();
+    // After the usage screen, which goes to standard error too without a terminal.
+    const std::size_t line = outcome.err.rfind("wello: cannot open ");
+    EXPECT_TRUE(line != std::string::npos && outcome.err.substr(line).ends_with(row.openError) &&
+                std::count(outcome.err.begin() + line, outcome.err.end(), '\n') == 1)
+        << row.name << ": " << outcome.err;
     watch.ExpectUntouched(row.name);
   }
 }
