@@ -73,6 +73,7 @@ one_kb=$(peak_kb "$work/pages-1.txt" "$work/out")
 huge_kb=$(tail -1 "$work/rss")
 huge_pages=$(find "$huge_out" -name 'page-*.png' | wc -l)
 rm -rf "$huge_out"
+long_kb=$(peak_kb "$file" "$work/out")
 printf '%-44s %7s KB  one page %7s KB  ratio %s (target: flat, <= 16384 KB)\n' \
   "peak memory, 1 GB file ($huge_pages pages), all cores" "$huge_kb" "$one_kb" "$(ratio "$huge_kb" "$one_kb")"
 printf '%-44s %7s KB  one page %7s KB  ratio %s\n' \
