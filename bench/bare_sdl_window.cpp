@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/palette.h"
-#include "platform/shared/sharp_scale.h"
-#include "platform/window/window_fit.h"
+#include "platform/picture/sharp_scale.h"
+#include "platform/picture/window_fit.h"
 
 namespace {
 

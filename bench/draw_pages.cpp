@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/program.h"
 #include "platform/memory/scripted_host.h"
+#include "platform/program.h"
 #include "viewer/wello.h"
 
 namespace {

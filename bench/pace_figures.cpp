@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "encoders/animation_recorder.h"
+#include "encoders/gif_animation.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/pace.h"
 #include "platform/program.h"
-#include "tools/animation_recorder.h"
-#include "tools/gif_animation.h"
 #include "viewer/wello.h"
 
 namespace {
@@ -66,16 +66,16 @@ Run RunFile(const std::string& file, const std::string& gifPath) {
   PeriodRun viewer(file);
   platform::ScriptedHost& host = viewer.host;
   Run run;
-  tools::GifAnimation gif;
+  encoders::GifAnimation gif;
   std::string error;
   const bool animated = !gifPath.empty();
-  tools::OutputFile gifFile;
+  encoders::OutputFile gifFile;
   if (animated &&
-      (gifFile.Open(gifPath, error) != tools::OutputFile::Opened::kYes || !gif.Open(std::move(gifFile), error))) {
+      (gifFile.Open(gifPath, error) != encoders::OutputFile::Opened::kYes || !gif.Open(std::move(gifFile), error))) {
     std::fprintf(stderr, "pace_figures: %s\n", error.c_str());
     std::exit(1);
   }
-  tools::AnimationRecorder recorder(gif, std::chrono::seconds(1));
+  encoders::AnimationRecorder recorder(gif, std::chrono::seconds(1));
   host.onKeyRead = [&](const platform::Machine& state) {
     ++run.pages;
     if (animated) recorder.KeyRead(state);

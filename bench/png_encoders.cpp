@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "encoders/png_chunks.h"
+#include "encoders/png_encoder.h"
 #include "platform/machine.h"
+#include "platform/memory/scripted_host.h"
 #include "platform/palette.h"
 #include "platform/program.h"
-#include "platform/memory/scripted_host.h"
-#include "tools/png_chunks.h"
-#include "tools/png_encoder.h"
 #include "viewer/wello.h"
 
 namespace {
@@ -102,8 +102,8 @@ class ZlibRle {
   ZlibRle() { deflateInit2(&stream_, 1, Z_DEFLATED, 15, 8, Z_RLE); }
   ~ZlibRle() { deflateEnd(&stream_); }
   void operator()(const Page& page, Png& png) {
-    tools::ToScanlines(page, kWidth, kHeight, raw_);
-    const std::size_t idatStart = tools::BeginPng(kWidth, kHeight, tools::PngColour::kPalette, png);
+    encoders::ToScanlines(page, kWidth, kHeight, raw_);
+    const std::size_t idatStart = encoders::BeginPng(kWidth, kHeight, encoders::PngColour::kPalette, png);
     const std::size_t at = png.size();
     deflateReset(&stream_);
     png.resize(at + deflateBound(&stream_, raw_.size()));
@@ -113,7 +113,7 @@ class ZlibRle {
     stream_.avail_out = png.size() - at;
     deflate(&stream_, Z_FINISH);
     png.resize(at + stream_.total_out);
-    tools::EndPng(idatStart, png);
+    encoders::EndPng(idatStart, png);
   }
 
  private:
@@ -126,12 +126,12 @@ class Libdeflate {
   Libdeflate() : compressor_(libdeflate_alloc_compressor(1)) {}
   ~Libdeflate() { libdeflate_free_compressor(compressor_); }
   void operator()(const Page& page, Png& png) {
-    tools::ToScanlines(page, kWidth, kHeight, raw_);
-    const std::size_t idatStart = tools::BeginPng(kWidth, kHeight, tools::PngColour::kPalette, png);
+    encoders::ToScanlines(page, kWidth, kHeight, raw_);
+    const std::size_t idatStart = encoders::BeginPng(kWidth, kHeight, encoders::PngColour::kPalette, png);
     const std::size_t at = png.size();
     png.resize(at + libdeflate_zlib_compress_bound(compressor_, raw_.size()));
     png.resize(at + libdeflate_zlib_compress(compressor_, raw_.data(), raw_.size(), png.data() + at, png.size() - at));
-    tools::EndPng(idatStart, png);
+    encoders::EndPng(idatStart, png);
   }
 
  private:
@@ -143,13 +143,13 @@ class Libdeflate {
 class Igzip {
  public:
   void operator()(const Page& page, Png& png) {
-    tools::ToScanlines(page, kWidth, kHeight, raw_);
-    const auto bytes = encoder_.Encode(raw_, kWidth, kHeight, tools::PngColour::kPalette);
+    encoders::ToScanlines(page, kWidth, kHeight, raw_);
+    const auto bytes = encoder_.Encode(raw_, kWidth, kHeight, encoders::PngColour::kPalette);
     png.assign(bytes.begin(), bytes.end());
   }
 
  private:
-  tools::PngEncoder encoder_;
+  encoders::PngEncoder encoder_;
   std::vector<uint8_t> raw_;
 };
 
@@ -163,7 +163,7 @@ class TwoColours {
   }
 
  private:
-  tools::PngEncoder encoder_;
+  encoders::PngEncoder encoder_;
 };
 
 // Decodes png and checks it is an 8-bit palette picture of page's indices in

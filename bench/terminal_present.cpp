@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/palette.h"
 #include "platform/memory/scripted_host.h"
+#include "platform/palette.h"
+#include "platform/picture/sharp_scale.h"
 #include "platform/program.h"
-#include "platform/shared/sharp_scale.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
 #include "viewer/wello.h"

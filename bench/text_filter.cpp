@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_text.h"
+#include "platform/host/text_filter.h"
 
 namespace {
 

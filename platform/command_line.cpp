@@ -1,6 +1,6 @@
 #include "platform/command_line.h"
 
-#include "platform/machine.h"
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -9,23 +9,12 @@ bool IsSeparator(char character) { return static_cast<unsigned char>(character) 
 
 }  // namespace
 
-std::string FirstWord(std::string_view commandTail) {
+std::string_view FirstWord(std::string_view commandTail) {
   std::size_t start = 0;
   while (start < commandTail.size() && IsSeparator(commandTail[start])) ++start;
   std::size_t end = start;
   while (end < commandTail.size() && !IsSeparator(commandTail[end])) ++end;
-  return std::string(commandTail.substr(start, std::min(end - start, kMaxFileNameLength)));
-}
-
-std::string FirstArgument() { return FirstWord(TheMachine().commandTail); }
-
-std::string CommandTailFromArguments(int argc, const char* const* argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
+  return commandTail.substr(start, std::min(end - start, kMaxFileNameLength));
 }
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/host.h"
-#include "platform/settings.h"
+#include "platform/host/host.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
@@ -30,13 +30,6 @@ void OverscanPicture(const Machine& machine, uint8_t* out) {
   for (int y = 0; y < kScreenHeight; ++y) {
     std::copy_n(&machine.pixels[std::size_t(y) * kScreenWidth], kScreenWidth, out + std::size_t(y) * kOverscanWidth);
   }
-}
-
-std::optional<bool> ParseOverscanSetting(std::string_view value, std::string& error) {
-  if (value.empty() || value == "0") return false;
-  if (value == "1") return true;
-  error = "WELLO_OVERSCAN is \"" + std::string(value) + "\"; it can be \"1\" (show the pixels beyond the picture) or \"0\", or left unset";
-  return std::nullopt;
 }
 
 }  // namespace platform

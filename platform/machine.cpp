@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
-#include "platform/posix_file.h"
+#include "platform/command_line.h"
+#include "platform/host/posix_file.h"
 #include "platform/text_file.h"
 
 namespace platform {
@@ -23,6 +24,17 @@ KeyStroke KeyBuffer::Pop() {
   --count_;
   return key;
 }
+
+std::string CommandTailFromArguments(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+std::string_view FirstArgument() { return FirstWord(TheMachine().commandTail); }
 
 void RaiseBreak(Machine& machine) {
   machine.breakPressed = true;

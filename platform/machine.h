@@ -1,7 +1,7 @@
 #pragma once
 // platform: the old machine as the viewer sees it, one header a part of it
-// (screen, keyboard, text file, display adapter, ...), the Host interface a
-// display implements, and the choice from the table of displays.
+// (screen, keyboard, text file, display adapter, ...). The host it runs on,
+// the table of displays and the settings are in platform/host/.
 //
 // The state of the old machine that the viewer runs on: text screen, graphics
 // picture, keyboard buffer, break flag, pending I/O error. One machine is
@@ -13,25 +13,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/pace.h"
-
 #include "platform/font.h"
+#include "platform/machine_clock.h"
+#include "platform/pace.h"
+#include "platform/video_modes.h"
 
 namespace platform {
 
 class ByteSource;
 class Host;
 
-inline constexpr int kTextColumns = 80;
-inline constexpr int kTextRows = 25;
-inline constexpr int kScreenWidth = kTextColumns * kCellWidth;   // 640
-inline constexpr int kScreenHeight = kTextRows * kCellHeight;    // 350
-// The page grid reaches beyond the picture: columns 79 and 80 end at x = 655,
-// the lowest line of row 23 lies at y = 350.
-inline constexpr int kOverscanWidth = (kTextColumns + 2) * kCellWidth;  // 656
-inline constexpr int kOverscanHeight = kScreenHeight + 1;               // 351
-inline constexpr uint8_t kGraphicsMode = 0x2D;
-inline constexpr uint8_t kColourTextMode = 3;
 inline constexpr uint8_t kNormalAttribute = 0x07;  // light grey on black
 inline constexpr int kTypeAheadKeys = 15;
 
@@ -49,7 +40,6 @@ class KeyBuffer {
   bool Push(KeyStroke key);
   KeyStroke Pop();
   bool Empty() const { return count_ == 0; }
-  int Count() const { return count_; }
   void Clear() { count_ = 0; }
 
  private:
@@ -75,6 +65,12 @@ struct Machine {
   std::string commandTail;  // the words after the program name, blank-separated
   FileOpener openFile;      // POSIX files unless a test sets its own
 
+  // The services called so far, and what they cost: the machine's own time.
+  // Held before the screens, so that the compiler can tell a pixel written
+  // from a count or the pace (an array's elements lie after its start).
+  ServiceCalls services;
+  Pace pace = kInstantPace;
+
   // Text screen and the cursor, 1-based as the text window counts.
   std::array<TextCell, kTextColumns * kTextRows> text{};
   int cursorColumn = 1;
@@ -99,12 +95,17 @@ struct Machine {
   std::string badSetting;  // the message of the first bad WELLO_* setting, acted on in the graphics mode
   uint64_t fileCharactersRead = 0;
 
-  // The services called so far, and what they cost: the machine's own time.
-  ServiceCalls services;
-  Pace pace = kInstantPace;
+  // Someone watches the machine as it runs (a window, a terminal, a web
+  // page): its clock is held to the wall clock at its pace. Pictures made
+  // in the machine's own time (wello-render) are not held.
+  bool shownInRealTime = false;
+  MachineClock clock;
 
   TextCell& CellAt(int column, int row) { return text[(row - 1) * kTextColumns + (column - 1)]; }
 };
+
+// The command tail of a host program: its arguments joined by blanks.
+std::string CommandTailFromArguments(int argc, const char* const* argv);
 
 // The machine the running program acts on; set by RunProgram.
 extern Machine* activeMachine;

@@ -92,10 +92,4 @@ std::string PaceChoices() {
          "10000, such as 4 (four times as fast) or 0.5 (half as fast)";
 }
 
-std::optional<Pace> ParsePaceSetting(std::string_view value, std::string& error) {
-  std::optional<Pace> pace = ParsePace(value);
-  if (!pace) error = "WELLO_PACE is \"" + std::string(value) + "\"; " + PaceChoices() + ", or left unset for the period pace";
-  return pace;
-}
-
 }  // namespace platform

@@ -73,8 +73,4 @@ std::optional<Pace> ParsePace(std::string_view text);
 // The good values, for a message about a bad one.
 std::string PaceChoices();
 
-// WELLO_PACE's value as a setting: empty is the period pace; a bad value
-// gives nothing, and error says why.
-std::optional<Pace> ParsePaceSetting(std::string_view value, std::string& error);
-
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/font.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 

@@ -1,7 +1,7 @@
 #include "platform/text_file.h"
 
 #include "platform/dos_errors.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -27,12 +27,12 @@ void Refill(TextFile& file) {
 
 }  // namespace
 
-void OpenForReading(TextFile& file, const std::string& name) {
+void OpenForReading(TextFile& file, std::string_view name) {
   Machine& machine = TheMachine();
   file.position = 0;
   file.end = 0;
   int dosError = 0;
-  file.source = machine.openFile(name, dosError);
+  file.source = machine.openFile(std::string(name), dosError);
   if (!file.source) machine.pendingIoError = dosError != 0 ? dosError : kDosFileNotFound;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -35,7 +35,7 @@ struct TextFile {
 
 // Opens a file for reading, never for writing. A failure leaves its error
 // number pending.
-void OpenForReading(TextFile& file, const std::string& name);
+void OpenForReading(TextFile& file, std::string_view name);
 
 // The pending I/O error number, 0 for none; reading it clears it.
 int TakeIoResult();

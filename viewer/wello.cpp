@@ -1,7 +1,7 @@
 #include "viewer/wello.h"
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "platform/command_line.h"
 #include "platform/keyboard.h"
@@ -33,7 +33,7 @@ void WelloProgram() {
   using platform::AtEndOfFile;
   using platform::KeyWaiting;
 
-  const std::string fileName = platform::FirstArgument();
+  const std::string_view fileName = platform::FirstArgument();
   if (fileName.empty()) ShowUsage();
   platform::OpenForReading(InFile, fileName);
   if (platform::TakeIoResult() != 0) ShowUsage();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/display_adapter.h"
-#include "platform/palette.h"
 
 namespace platform {
 namespace {
@@ -32,20 +31,38 @@ std::vector<Span> Spans(int sourceCount, int count) {
 
 }  // namespace
 
+CellSize SaneCellSize(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  const int largest = std::max(width, height);
+  if (largest > kMostCellSide) {
+    width = std::max(1, static_cast<int>(1LL * width * kMostCellSide / largest));
+    height = std::max(1, static_cast<int>(1LL * height * kMostCellSide / largest));
+  }
+  return {width, height};
+}
+
 PictureArea FitPictureToCells(int columns, int rows, int cellWidth, int cellHeight, bool overscan) {
   PictureArea area;
   if (columns < 1 || rows < 1 || cellWidth < 1 || cellHeight < 1) return area;
-  const int shapeWidth = overscan ? kOverscanShapeWidth : kPictureShapeWidth;
-  const int shapeHeight = overscan ? kOverscanShapeHeight : kPictureShapeHeight;
+  const int64_t shapeWidth = overscan ? kOverscanShapeWidth : kPictureShapeWidth;
+  const int64_t shapeHeight = overscan ? kOverscanShapeHeight : kPictureShapeHeight;
+  const int64_t width = cellWidth;
+  const int64_t height = cellHeight;
+  // The picture is fitted into the part of the terminal within the limits.
+  const int fitColumns = std::max<int64_t>(1, std::min<int64_t>({columns, kMostPictureColumns, kMostPictureWidth / width}));
+  const int fitRows = std::max<int64_t>(1, std::min<int64_t>({rows, kMostPictureRows, kMostPictureHeight / height}));
   // Full height first; if that is too wide, full width.
-  area.rows = rows;
-  area.columns = static_cast<int>((1LL * rows * cellHeight * shapeWidth + shapeHeight * cellWidth / 2) / (1LL * shapeHeight * cellWidth));
-  if (area.columns > columns) {
-    area.columns = columns;
-    area.rows = static_cast<int>((1LL * columns * cellWidth * shapeHeight + shapeWidth * cellHeight / 2) / (1LL * shapeWidth * cellHeight));
+  area.rows = fitRows;
+  area.columns = static_cast<int>(std::min<int64_t>(
+      (fitRows * height * shapeWidth + shapeHeight * width / 2) / (shapeHeight * width), fitColumns + 1));
+  if (area.columns > fitColumns) {
+    area.columns = fitColumns;
+    area.rows = static_cast<int>(std::min<int64_t>(
+        (fitColumns * width * shapeHeight + shapeWidth * height / 2) / (shapeWidth * height), fitRows));
   }
-  area.columns = std::clamp(area.columns, 1, columns);
-  area.rows = std::clamp(area.rows, 1, rows);
+  area.columns = std::clamp(area.columns, 1, fitColumns);
+  area.rows = std::clamp(area.rows, 1, fitRows);
   area.column = (columns - area.columns) / 2 + 1;
   area.row = (rows - area.rows) / 2 + 1;
   return area;
@@ -76,18 +93,5 @@ std::vector<uint8_t> ScalePicture(const uint8_t* indices, int sourceWidth, int s
   return scaled;
 }
 
-std::vector<uint8_t> PaletteToRgba(const std::vector<uint8_t>& indices) {
-  std::vector<uint8_t> rgba(indices.size() * 4);
-  const std::array<Rgb, 256>& palette = PcPalette();
-  uint8_t* out = rgba.data();
-  for (const uint8_t index : indices) {
-    const Rgb rgb = palette[index];
-    *out++ = rgb.red;
-    *out++ = rgb.green;
-    *out++ = rgb.blue;
-    *out++ = 0xFF;
-  }
-  return rgba;
-}
 
 }  // namespace platform

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
 #include "platform/palette.h"
-#include "platform/shared/sharp_scale.h"
+#include "platform/picture/sharp_scale.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/terminal/dot_symbols.h"
 #include "platform/terminal/tmux_passthrough.h"
 
@@ -22,6 +24,17 @@ constexpr int kBrailleRows = kDotRows;
 constexpr int kSextantRows = 3;
 constexpr int kSixelBand = 6;
 constexpr char kKittyDeleteAll[] = "\x1b_Ga=d,d=A\x1b\\";
+// kitty keeps pictures apart from the text, so a part sent again must take
+// the place of the part it updates: the picture goes as strips of whole
+// cell rows at least this high, each an image of its own number.
+constexpr int kKittyStripPixels = 64;
+constexpr int kKittyFirstImage = 1;
+
+std::string CursorTo(int row, int column) {
+  char position[32];
+  std::snprintf(position, sizeof position, "\x1b[%d;%dH", row, column);
+  return position;
+}
 
 ChafaTermInfo* Detect(char** environment) {
   return chafa_term_db_detect(chafa_term_db_get_default(), environment);
@@ -117,6 +130,15 @@ struct ChafaPictureEncoder::Chafa {
   std::vector<uint8_t> shownCells;
   std::size_t shownCellRowBytes = 0;
   PictureArea shownArea;
+
+  // A canvas of the area's width and rows cells: the whole one, or one kept
+  // for the next band of as many rows.
+  ChafaCanvas* Band(TerminalPicture mode, double workFactor, int rows) {
+    if (rows == area.rows) return canvas;
+    ChafaCanvas*& band = bands[rows];
+    if (!band) band = NewCanvas(mode, symbols, workFactor, area.columns, rows, cellWidth, cellHeight);
+    return band;
+  }
 
   void DropCanvases() {
     if (canvas) chafa_canvas_unref(canvas);
@@ -300,64 +322,119 @@ std::string ChafaPictureEncoder::Encode(const uint8_t* indices, int width, int h
   } else {
     rgba = ScalePictureToRgba({indices, width, height}, PcPalette(), filter_, pixelWidth, pixelHeight);
   }
+  if (!symbols) return EncodePixels(std::move(rgba), pixelWidth, pixelHeight, area, cellHeight, screenHoldsLast);
   // In symbols only the band of cell rows that changed is drawn again, on
   // a canvas of its own size: each cell's symbol depends on its own pixels.
-  PictureArea band = area;
   ChafaCanvas* canvas = chafa.canvas;
-  const uint8_t* bandPixels = rgba.data();
-  if (symbols) {
-    const std::size_t cellRowBytes = static_cast<std::size_t>(pixelWidth) * 4 * kSymbolCellPixels;
-    band = ChangedBand(rgba, cellRowBytes, area, screenHoldsLast);
-    if (band.rows == 0) return "";
-    bandPixels += (band.row - area.row) * cellRowBytes;
-    if (band.rows != area.rows) {
-      ChafaCanvas*& bandCanvas = chafa.bands[band.rows];
-      if (!bandCanvas) {
-        bandCanvas = NewCanvas(mode_, chafa.symbols, style_.workFactor, area.columns, band.rows, cellWidth, cellHeight);
-      }
-      canvas = bandCanvas;
-    }
-  } else {
-    chafa.shownCells.clear();
-  }
+  const std::size_t cellRowBytes = static_cast<std::size_t>(pixelWidth) * 4 * kSymbolCellPixels;
+  const PictureArea band = ChangedBand(rgba, cellRowBytes, area, screenHoldsLast);
+  if (band.rows == 0) return "";
+  const uint8_t* bandPixels = rgba.data() + (band.row - area.row) * cellRowBytes;
+  if (band.rows != area.rows) canvas = chafa.Band(mode_, style_.workFactor, band.rows);
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, bandPixels, pixelWidth,
-                               symbols ? band.rows * kSymbolCellPixels : pixelHeight, pixelWidth * 4);
+                               band.rows * kSymbolCellPixels, pixelWidth * 4);
   GString* printed = chafa_canvas_print(canvas, chafa.info);
   const std::string_view text(printed->str, printed->len);
-
   std::string bytes;
-  bytes.reserve(text.size() + 16 * static_cast<std::size_t>(area.rows) + 32);
-  char position[32];
-  if (symbols) {
-    // Row by row, each placed with the cursor: the area need not start in
-    // the first column.
-    std::size_t start = 0;
-    for (int row = 0; row < band.rows && start <= text.size(); ++row) {
-      std::size_t stop = text.find('\n', start);
-      if (stop == std::string_view::npos) stop = text.size();
-      std::snprintf(position, sizeof position, "\x1b[%d;%dH", band.row + row, band.column);
-      bytes += position;
-      bytes.append(text.substr(start, stop - start));
-      start = stop + 1;
-    }
-    bytes += "\x1b[0m";
-  } else if (mode_.throughTmux) {
-    // tmux's cursor goes to the picture's place in the pane; the outer
-    // terminal's, in the wrapped bytes, to the same place on its screen.
-    std::snprintf(position, sizeof position, "\x1b[%d;%dH", area.row, area.column);
-    bytes += position;
-    std::string outer = mode_.protocol == PictureProtocol::kKitty ? kKittyDeleteAll : "";
-    std::snprintf(position, sizeof position, "\x1b[%d;%dH", paneTop_ + area.row, paneLeft_ + area.column);
-    outer += position;
-    outer.append(text);
-    bytes += WrapForTmux(outer);
-  } else {
-    bytes += RemovePictures();
-    std::snprintf(position, sizeof position, "\x1b[%d;%dH", area.row, area.column);
-    bytes += position;
-    bytes.append(text);
+  bytes.reserve(text.size() + 16 * static_cast<std::size_t>(band.rows) + 32);
+  // Row by row, each placed with the cursor: the area need not start in the
+  // first column.
+  std::size_t start = 0;
+  for (int row = 0; row < band.rows && start <= text.size(); ++row) {
+    std::size_t stop = text.find('\n', start);
+    if (stop == std::string_view::npos) stop = text.size();
+    bytes += CursorTo(band.row + row, band.column);
+    bytes.append(text.substr(start, stop - start));
+    start = stop + 1;
   }
+  bytes += "\x1b[0m";
   g_string_free(printed, TRUE);
+  return bytes;
+}
+
+// The cell rows of a picture in pixels that differ from what the terminal
+// shows are sent again, as the symbols are: all of them unless it shows the
+// last picture sent in the same place and size. A sixel picture starts at
+// a cell's top and is a whole number of six-pixel bands high, so its band
+// reaches on into the rows below, or starts higher where it meets the
+// picture's foot.
+std::string ChafaPictureEncoder::EncodePixels(std::vector<uint8_t> rgba, int pixelWidth, int pixelHeight,
+                                              PictureArea area, int cellHeight, bool screenHoldsLast) {
+  Chafa& chafa = *chafa_;
+  const std::size_t lineBytes = static_cast<std::size_t>(pixelWidth) * 4;
+  const bool kitty = mode_.protocol == PictureProtocol::kKitty;
+  const bool sixel = mode_.protocol == PictureProtocol::kSixel;
+  const int lastRow = (pixelHeight - 1) / cellHeight;  // the lowest cell row with pixels
+  const bool whole = !(screenHoldsLast && chafa.shownArea == area && chafa.shownCellRowBytes == lineBytes &&
+                       chafa.shownCells.size() == rgba.size());
+  int firstRow = 0;
+  int endRow = lastRow + 1;
+  if (!whole) {
+    const PixelRect changed =
+        ChangedRect(chafa.shownCells.data(), rgba.data(), static_cast<int>(lineBytes), pixelHeight);
+    if (changed.Empty()) return "";
+    firstRow = changed.y / cellHeight;
+    endRow = (changed.y + changed.height - 1) / cellHeight + 1;
+  }
+  chafa.shownCells = std::move(rgba);
+  chafa.shownCellRowBytes = lineBytes;
+  chafa.shownArea = area;
+  const uint8_t* const pixels = chafa.shownCells.data();
+
+  // Bands of rows [first, end), each one image.
+  std::vector<std::pair<int, int>> bands;
+  if (kitty) {
+    const int stripRows = std::max(1, (kKittyStripPixels + cellHeight - 1) / cellHeight);
+    for (int first = firstRow - firstRow % stripRows; first < endRow; first += stripRows) {
+      bands.emplace_back(first, std::min(first + stripRows, area.rows));
+    }
+  } else if (sixel && !whole) {
+    // Rows whose tops lie a whole number of bands below the picture's top:
+    // a band between two of them, or down to the foot, is whole bands high.
+    const int period = kSixelBand / std::gcd(cellHeight, kSixelBand);
+    const int first = firstRow - firstRow % period;
+    int end = std::min((endRow + period - 1) / period * period, area.rows);
+    if (end * cellHeight > pixelHeight) end = area.rows;
+    bands.emplace_back(first, end);
+  } else {
+    bands.emplace_back(firstRow, whole ? area.rows : endRow);
+  }
+  std::string bytes;
+  std::string outer;  // for the terminal around tmux
+  if (whole && kitty) outer = kKittyDeleteAll;
+  for (const auto& [first, end] : bands) {
+    const int top = first * cellHeight;
+    const int lines = (end == area.rows ? pixelHeight : end * cellHeight) - top;
+    const int row = area.row + first;
+    ChafaCanvas* canvas = chafa.Band(mode_, style_.workFactor, end - first);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels + top * lineBytes, pixelWidth,
+                                 lines, static_cast<int>(lineBytes));
+    GString* printed = chafa_canvas_print(canvas, chafa.info);
+    std::string text(printed->str, printed->len);
+    g_string_free(printed, TRUE);
+    if (kitty) {
+      // Numbered, and quiet: kitty answers a numbered picture unless told
+      // not to, and its answer would reach the keys.
+      const std::string number = std::to_string(kKittyFirstImage + first);
+      if (const std::size_t at = text.find("a=T,"); at != std::string::npos) {
+        text.insert(at + 4, "i=" + number + ",q=2,");
+      }
+      if (!whole) outer += "\x1b_Ga=d,d=I,i=" + number + ",q=2\x1b\\";
+    }
+    if (mode_.throughTmux) {
+      // tmux's cursor goes to the picture's place in the pane; the outer
+      // terminal's, in the wrapped bytes, to the same place on its screen.
+      bytes += CursorTo(row, area.column);
+      outer += CursorTo(paneTop_ + row, paneLeft_ + area.column);
+      outer += text;
+      bytes += WrapForTmux(outer);
+    } else {
+      bytes += outer;
+      bytes += CursorTo(row, area.column);
+      bytes += text;
+    }
+    outer.clear();
+  }
   return bytes;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/sharp_scale.h"
+#include "platform/picture/sharp_scale.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/dot_symbols.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -53,8 +53,8 @@ class ChafaPictureEncoder {
   // The bytes that draw a picture of colour indices (width x height) into an
   // area of the terminal whose cells are cellWidth x cellHeight pixels.
   // With screenHoldsLast the terminal still shows what the last call sent:
-  // a picture in symbols is then drawn again only in the cell rows that
-  // change, and not at all when none does.
+  // the picture is then drawn again only in the cell rows that change (in
+  // pixels, in bands of them), and not at all when none does.
   std::string Encode(const uint8_t* indices, int width, int height, PictureArea area, int cellWidth,
                      int cellHeight, bool screenHoldsLast = false);
 
@@ -65,6 +65,9 @@ class ChafaPictureEncoder {
  private:
   PictureArea ChangedBand(const std::vector<uint8_t>& cells, std::size_t cellRowBytes, PictureArea area,
                           bool screenHoldsLast);
+
+  std::string EncodePixels(std::vector<uint8_t> rgba, int pixelWidth, int pixelHeight, PictureArea area,
+                           int cellHeight, bool screenHoldsLast);
 
   struct Chafa;
   TerminalPicture mode_;

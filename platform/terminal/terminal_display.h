@@ -7,13 +7,14 @@
 
 #include <memory>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
 // The process has a controlling terminal (/dev/tty opens as a terminal).
 bool TerminalDisplayUsable();
 
-std::unique_ptr<Host> MakeTerminalDisplay();
+std::unique_ptr<Host> MakeTerminalDisplay(const Settings& settings);
 
 }  // namespace platform

@@ -3,18 +3,24 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/terminal/terminal_capabilities.h"
 
 namespace platform {
 namespace {
+
+// tmux answers in a few milliseconds; a server that is stopped or hangs
+// never does, and the program goes on without it.
+constexpr std::chrono::milliseconds kTmuxTimeout{1000};
 
 // The next field of text, from at on, up to a '|' or the line's end.
 std::string_view Field(std::string_view text, std::size_t& at) {
@@ -59,6 +65,7 @@ TmuxQuestion::TmuxQuestion(char** environment) {
     return;
   }
   answer_ = pipeEnds[0];
+  deadline_ = std::chrono::steady_clock::now() + kTmuxTimeout;
 }
 
 TmuxQuestion::~TmuxQuestion() { Answer(); }
@@ -72,19 +79,31 @@ bool TmuxQuestion::Answered() const {
 std::optional<TmuxPane> TmuxQuestion::Answer() {
   if (answer_ < 0) return std::nullopt;
   std::string output;
-  char buffer[256];
+  bool answered = false;
   for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    pollfd answer{answer_, POLLIN, 0};
+    const int ready = ::poll(&answer, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;  // out of time
+    char buffer[256];
     const ssize_t count = ::read(answer_, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    output.append(buffer, static_cast<std::size_t>(count));
+    if (count <= 0) {
+      answered = count == 0;
+      break;
+    }
+    // An answer is a line; more is not tmux's.
+    if (output.size() < 4096) output.append(buffer, static_cast<std::size_t>(count));
   }
   ::close(answer_);
   answer_ = -1;
+  if (!answered) ::kill(child_, SIGKILL);
   int status = 0;
   while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
   }
   child_ = -1;
+  if (!answered) return std::nullopt;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   std::size_t at = 0;
   TmuxPane result;

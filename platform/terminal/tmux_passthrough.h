@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ struct TmuxPane {
 // What tmux says of the pane this process runs in (TMUX and TMUX_PANE in
 // the environment); nothing outside tmux or when tmux does not answer.
 // Asking runs tmux, which takes a few milliseconds: a question asked early
-// is answered while the program does other things.
+// is answered while the program does other things. A tmux that has not
+// answered a second after the question gets no more time.
 class TmuxQuestion {
  public:
   explicit TmuxQuestion(char** environment);  // asks, outside tmux not at all
@@ -37,12 +39,13 @@ class TmuxQuestion {
   // wait.
   bool Answered() const;
 
-  // Waits for the answer; nothing a second time.
+  // Waits for the answer, up to its deadline; nothing a second time.
   std::optional<TmuxPane> Answer();
 
  private:
   pid_t child_ = -1;
   int answer_ = -1;  // the read end of tmux's standard output
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 // Asks and waits.

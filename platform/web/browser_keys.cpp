@@ -10,7 +10,7 @@ struct NamedKey {
   SDL_Keycode key;
 };
 
-// The browser's names of the keys that the window's table knows by their
+// The browser's names of the keys that the SDL key table knows by their
 // key code. The keypad without Num Lock already has the cursor block's
 // names here, and Ctrl+Pause is reported as Cancel.
 constexpr NamedKey kNamedKeys[] = {

@@ -1,15 +1,15 @@
 #pragma once
-// The browser's keyboard as the window's key table reads it: a key event's
-// `key` and `code` names and its modifiers, turned into the key and the
-// modifiers of the window's keyboard, so that one table gives both displays
-// the PC's codes.
+// The browser's keyboard as the table of SDL's key codes reads it: a key
+// event's `key` and `code` names and its modifiers, turned into SDL's key
+// and modifiers, so that one table gives the window and the web page the
+// PC's codes.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/window/window_keys.h"
+#include "platform/sdl_keys/sdl_keys.h"
 
 namespace platform {
 
@@ -23,7 +23,7 @@ inline constexpr unsigned kNumLock = 16;
 }  // namespace browser_modifiers
 
 struct BrowserKeyPress {
-  WindowKeyPress press;
+  SdlKeyPress press;
   std::vector<KeyStroke> typed;  // the characters the press types, when it types any
 };
 

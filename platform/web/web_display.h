@@ -7,13 +7,14 @@
 
 #include <memory>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
 // A web page can always show the pictures.
 bool WebPageUsable();
 
-std::unique_ptr<Host> MakeWebDisplay();
+std::unique_ptr<Host> MakeWebDisplay(const Settings& settings);
 
 }  // namespace platform

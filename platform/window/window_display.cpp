@@ -14,19 +14,18 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
+#include "platform/host/break_signal.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
+#include "platform/none/missing_display.h"
 #include "platform/palette.h"
 #include "platform/pc_keys.h"
-#include "platform/settings.h"
-#include "platform/shared/break_signal.h"
-#include "platform/shared/missing_display.h"
-#include "platform/shared/pacer.h"
-#include "platform/shared/pixel_rect.h"
-#include "platform/shared/sharp_scale.h"
-#include "platform/shared/terminal_text_screen.h"
-#include "platform/window/scale_setting.h"
-#include "platform/window/window_fit.h"
-#include "platform/window/window_keys.h"
+#include "platform/picture/pixel_rect.h"
+#include "platform/picture/sharp_scale.h"
+#include "platform/picture/shown_picture.h"
+#include "platform/picture/window_fit.h"
+#include "platform/sdl_keys/sdl_keys.h"
+#include "platform/tty/terminal_text_screen.h"
 #include "platform/window/window_systems.h"
 
 namespace platform {
@@ -102,7 +101,9 @@ SDL_Point LargestUsefulWindow() {
 
 class WindowDisplay final : public Host {
  public:
-  WindowDisplay();
+  using Clock = std::chrono::steady_clock;
+
+  explicit WindowDisplay(const Settings& settings);
   ~WindowDisplay() override;
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
@@ -110,12 +111,11 @@ class WindowDisplay final : public Host {
   void VideoModeSet(Machine& machine) override;
   void TextWritten(Machine& machine, uint8_t character) override;
   void Poll(Machine& machine) override;
+  void SleepUntil(Machine& machine, Clock::time_point moment) override;
   void WaitForKey(Machine& machine) override;
   void Bell(Machine&) override { terminal_.Bell(); }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void OpenWindow(Machine& machine);
   void CloseWindow();
   void EndIfWindowLost() const;
@@ -123,10 +123,8 @@ class WindowDisplay final : public Host {
   void ClosedByUser(Machine& machine);
   void HandleEvent(Machine& machine, const SDL_Event& event);
   void TakeEvents(Machine& machine);
-  bool PictureChanged(const Machine& machine) const;
-  bool PictureOutdated(const Machine& machine) const;
+  bool PictureOutdated(const Machine& machine) const { return redraw_ || shown_.Outdated(machine); }
   void Present(const Machine& machine);
-  PixelRect ChangedSinceShown(const Machine& machine) const;
   PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, PixelRect changed, bool whole);
   void SleepOnEvents(Machine& machine, int milliseconds);
 
@@ -135,7 +133,7 @@ class WindowDisplay final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  ScaleFilter scale_ = ScaleFilter::kSharp;
+  const ScaleFilter scale_;
   SDL_Point largestWindow_{};
   PixelRect textureSize_;
   PictureScale textureScale_;
@@ -144,15 +142,12 @@ class WindowDisplay final : public Host {
   bool closedByUser_ = false;
   bool dropText_ = false;  // the text of the last key press is not typed
   bool redraw_ = false;    // the window needs drawing whatever the picture
-  std::array<uint8_t, kScreenWidth * kScreenHeight> shown_{};
-  std::array<uint8_t, kOverscanWidth * kOverscanHeight> shownBeyond_{};  // with overscan
-  std::vector<uint8_t> wholeGrid_;  // with overscan, what is presented: the picture and what lies beyond
+  ShownPicture shown_;
   Clock::duration frameTime_{};
   Clock::time_point nextFrame_{};
-  Pacer pacer_;
 };
 
-WindowDisplay::WindowDisplay() = default;
+WindowDisplay::WindowDisplay(const Settings& settings) : scale_(settings.scale) {}
 
 WindowDisplay::~WindowDisplay() {
   CloseWindow();
@@ -168,6 +163,7 @@ void WindowDisplay::VideoModeSet(Machine& machine) {
   // Once the user has closed the window it stays closed: the program is on
   // its way out.
   if (!window_ && !closedByUser_) OpenWindow(machine);
+  shown_.SetOverscan(machine.overscan);
   redraw_ = true;
 }
 
@@ -175,8 +171,6 @@ void WindowDisplay::TextWritten(Machine& machine, uint8_t character) { terminal_
 
 void WindowDisplay::OpenWindow(Machine& machine) {
   if (!videoStarted_) {
-    scale_ = ReadSetting(machine, "WELLO_SCALE", ParseScaleSetting, ScaleFilter::kSharp);
-    EndOnBadSetting(machine);
     // SIGINT is Ctrl-Break, caught by the program; SDL must not make it a
     // request to quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -271,22 +265,22 @@ void WindowDisplay::HandleEvent(Machine& machine, const SDL_Event& event) {
   dropText_ = false;
   switch (event.type) {
     case SDL_KEYDOWN: {
-      const WindowKeyPress press = MapKeyPress(event.key.keysym.sym, event.key.keysym.mod);
+      const SdlKeyPress press = MapKeyPress(event.key.keysym.sym, event.key.keysym.mod);
       dropText_ = !press.textCounts;
       switch (press.action) {
-        case WindowKeyPress::Action::kType:
+        case SdlKeyPress::Action::kType:
           machine.keys.Push(press.stroke);
           break;
-        case WindowKeyPress::Action::kBreak:
+        case SdlKeyPress::Action::kBreak:
           RaiseBreak(machine);
           break;
-        case WindowKeyPress::Action::kToggleFullScreen: {
+        case SdlKeyPress::Action::kToggleFullScreen: {
           const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
           SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
           redraw_ = true;
           break;
         }
-        case WindowKeyPress::Action::kNone:
+        case SdlKeyPress::Action::kNone:
           break;
       }
       break;
@@ -336,24 +330,10 @@ void WindowDisplay::TakeEvents(Machine& machine) {
   while (window_ && SDL_PollEvent(&event)) HandleEvent(machine, event);
 }
 
-bool WindowDisplay::PictureChanged(const Machine& machine) const {
-  return shown_ != machine.pixels || (machine.overscan && shownBeyond_ != machine.beyondPicture);
-}
-
-bool WindowDisplay::PictureOutdated(const Machine& machine) const { return redraw_ || PictureChanged(machine); }
-
-// Drawing a page is held to the machine's pace, and not held up by the
-// window otherwise: events are taken and the picture presented at most once
-// a frame, however often the viewer asks.
+// Drawing a page is not held up by the window: events are taken and the
+// picture presented at most once a frame, however often the viewer asks.
 void WindowDisplay::Poll(Machine& machine) {
-  if (TakeBreakSignal()) RaiseBreak(machine);
   EndIfWindowLost();
-  pacer_.Hold(machine, [&](std::chrono::milliseconds wait) {
-    if (TakeBreakSignal()) RaiseBreak(machine);
-    // SIGINT does not wake the window's wait: it is looked for as often as
-    // in a wait for a key, however slow the pace.
-    if (window_) SleepOnEvents(machine, static_cast<int>(std::min<long long>(wait.count(), kBreakCheckMilliseconds)));
-  });
   if (!window_ || Clock::now() < nextFrame_) return;
   TakeEvents(machine);
   EndIfWindowLost();
@@ -364,6 +344,13 @@ void WindowDisplay::Poll(Machine& machine) {
   }
 }
 
+// SIGINT does not wake the window's wait: it is looked for as often as in a
+// wait for a key, however slow the pace.
+void WindowDisplay::SleepUntil(Machine& machine, Clock::time_point moment) {
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(moment - Clock::now()).count();
+  if (window_) SleepOnEvents(machine, static_cast<int>(std::min<long long>(wait, kBreakCheckMilliseconds)));
+}
+
 // Sleeps on the window's events. A picture the viewer has changed is
 // presented at once: it is the page as the key finds it. Redraws that the
 // window asks for (uncovered, resized) keep to one a frame.
@@ -371,22 +358,18 @@ void WindowDisplay::WaitForKey(Machine& machine) {
   terminal_.Flush();
   while (machine.keys.Empty()) {
     EndIfWindowLost();
-    if (TakeBreakSignal()) {
-      RaiseBreak(machine);
-      return;
-    }
+    if (BreakSignalPending()) return;
     // Without a window every key read is answered by Esc.
     if (!window_) {
       machine.keys.Push(pc_keys::kEsc);
       return;
     }
-    if (PictureChanged(machine)) {
+    if (shown_.Outdated(machine)) {
       Present(machine);
       continue;
     }
     SleepOnEvents(machine, kBreakCheckMilliseconds);
   }
-  pacer_.Restart(machine);
 }
 
 // Presents the picture if it is outdated and a frame is due, else sleeps on
@@ -407,23 +390,13 @@ void WindowDisplay::SleepOnEvents(Machine& machine, int milliseconds) {
   }
 }
 
-// The part of the presented picture that differs from what the window shows.
-PixelRect WindowDisplay::ChangedSinceShown(const Machine& machine) const {
-  const PixelRect inPicture = ChangedRect(shown_.data(), machine.pixels.data(), kScreenWidth, kScreenHeight);
-  if (!machine.overscan) return inPicture;
-  // The whole grid holds the picture at its top left: one set of coordinates.
-  return UniteRects(inPicture, ChangedRect(shownBeyond_.data(), machine.beyondPicture.data(), kOverscanWidth,
-                                           kOverscanHeight));
-}
-
 // While a page builds up only a few characters change between frames: only
 // the window pixels that they reach are scaled and copied again. The rest
 // of the window keeps what it showed, which is what a whole redraw would
 // draw there.
 void WindowDisplay::Present(const Machine& machine) {
-  const PixelRect changed = ChangedSinceShown(machine);
-  shown_ = machine.pixels;
-  if (machine.overscan) shownBeyond_ = machine.beyondPicture;
+  const PixelRect changed = shown_.Changed(machine);
+  const IndexPicture picture = shown_.Take(machine);
   nextFrame_ = Clock::now() + frameTime_;
   if (!KeepWithinLargestSize()) return;  // redraw_ stays: drawn once it fits
   bool whole = redraw_;
@@ -440,12 +413,6 @@ void WindowDisplay::Present(const Machine& machine) {
     drawnBox_ = {};
   }
   if (!box.Empty()) {
-    IndexPicture picture{shown_.data(), kScreenWidth, kScreenHeight};
-    if (machine.overscan) {
-      wholeGrid_.resize(std::size_t{kOverscanWidth} * kOverscanHeight);
-      OverscanPicture(machine, wholeGrid_.data());
-      picture = {wholeGrid_.data(), kOverscanWidth, kOverscanHeight};
-    }
     const PixelRect filled = FillTexture(box.width, box.height, picture, changed, whole);
     const SDL_Rect target{box.x, box.y, box.width, box.height};
     const bool stretched = textureSize_.width != box.width || textureSize_.height != box.height;
@@ -509,6 +476,7 @@ PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture p
 }  // namespace platform
 
 // The module's one entry (see platform/window/window_module.h).
-extern "C" __attribute__((visibility("default"))) platform::Host* WelloMakeWindowDisplay() {
-  return new platform::WindowDisplay();
+extern "C" __attribute__((visibility("default"))) platform::Host* WelloMakeWindowDisplay(
+    const platform::Settings& settings) {
+  return new platform::WindowDisplay(settings);
 }

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
@@ -17,6 +18,6 @@ bool WindowSystemNamed();
 // Loads the window display's module (see window_module.h) and makes the
 // display; when the module cannot be loaded, a display that ends the program
 // with the no-display status and the reason once the graphics mode is set.
-std::unique_ptr<Host> MakeWindowDisplay();
+std::unique_ptr<Host> MakeWindowDisplay(const Settings& settings);
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/shared/missing_display.h"
+#include "platform/none/missing_display.h"
 #include "platform/window/window_display.h"
 #include "platform/window/window_systems.h"
 
@@ -33,7 +33,7 @@ std::filesystem::path ModulePath(std::string& problem) {
 
 bool WindowSystemNamed() { return !WindowSystemsOfEnvironment().videoDrivers.empty(); }
 
-std::unique_ptr<Host> MakeWindowDisplay() {
+std::unique_ptr<Host> MakeWindowDisplay(const Settings& settings) {
   std::string problem;
   const std::filesystem::path module = ModulePath(problem);
   if (module.empty()) return MakeMissingDisplay(problem);
@@ -42,7 +42,7 @@ std::unique_ptr<Host> MakeWindowDisplay() {
   if (!handle) return MakeMissingDisplay(std::string("cannot load the window display: ") + dlerror());
   const auto make = reinterpret_cast<MakeWindowDisplayFunction>(dlsym(handle, kMakeWindowDisplaySymbol));
   if (!make) return MakeMissingDisplay(std::string("cannot load the window display: ") + dlerror());
-  return std::unique_ptr<Host>(make());
+  return std::unique_ptr<Host>(make(settings));
 }
 
 }  // namespace platform

@@ -5,13 +5,14 @@
 // The module is looked for next to the program (a build), then in the
 // library folder of the prefix the program is installed in.
 
-#include "platform/host.h"
+#include "platform/host/host.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
 // The function that the module exports: it makes the window display, which
 // the caller owns.
 inline constexpr char kMakeWindowDisplaySymbol[] = "WelloMakeWindowDisplay";
-using MakeWindowDisplayFunction = Host* (*)();
+using MakeWindowDisplayFunction = Host* (*)(const Settings& settings);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
+
 namespace {
 
 TEST(CommandLine, FirstWordIsTheFileName) {

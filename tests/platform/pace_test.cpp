@@ -104,11 +104,6 @@ TEST(Pace, APaceIsPeriodInstantOrAFactorOfThePeriodPace) {
       {"fast", std::nullopt},
   };
   for (const Row& row : rows) EXPECT_EQ(platform::ParsePace(row.text), row.pace) << '"' << row.text << '"';
-
-  std::string error;
-  EXPECT_FALSE(platform::ParsePaceSetting("fast", error));
-  EXPECT_EQ(error.rfind("WELLO_PACE is \"fast\"; it can be \"period\"", 0), 0u) << error;
-  EXPECT_NE(error.find("\"instant\""), std::string::npos) << error;
 }
 
 }  // namespace

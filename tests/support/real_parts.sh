@@ -48,6 +48,7 @@ end_real_parts() {
     kill -- "-$(cat "$work/pid")" 2>/dev/null || kill "$(cat "$work/pid")" 2>/dev/null || true
   fi
   stop_tmux
+  stop_dosbox
   stop_x_server
   rm -rf "$work"
 }
@@ -283,3 +284,136 @@ unused_display() {
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   echo ":$n"
 }
+
+# DOSBox runs the DOS program in its own DOS, drive C: a folder. The run is
+# the batch file RUN.BAT there: the command, then its exit status written to
+# EXIT.TXT (DOSBox's own status says nothing of it; the batch finds it with
+# IF ERRORLEVEL, which is true for that status and below), then $dos_state
+# (STATE.COM) writes STATE.BIN: the video mode, the cursor, the text screen.
+# STATE.BIN is the run's last file: its presence says the run has ended.
+
+# dos_drive DIR: a fresh drive folder with WELLO.COM and STATE.COM in it.
+dos_drive() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  cp "$dos_wello" "$1/WELLO.COM"
+  cp "$dos_state" "$1/STATE.COM"
+}
+
+# start_dosbox [-c CYCLES] [-m MACHINE] DIR COMMAND: DOSBox (an ET4000 card,
+# cycles=max unless told) running COMMAND on drive C: = DIR. In the window
+# of the X server there is, else with no video at all; with a window, sets
+# window to it (focused, so that the keys typed reach it).
+start_dosbox() {
+  local cycles=max machine=svga_et4000 i
+  while :; do
+    case ${1:-} in
+      -c) cycles=$2; shift 2 ;;
+      -m) machine=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  local drive=$1 command=$2
+  need_tools dosbox
+  stop_dosbox
+  rm -f "$drive/EXIT.TXT" "$drive/STATE.BIN"
+  {
+    echo '@echo off'
+    echo "$command"
+    for ((i = 1; i <= 255; i++)); do echo "if errorlevel $i set EL=$i"; done
+    echo 'echo %EL%>EXIT.TXT'
+    echo 'STATE'
+  } | sed 's/$/\r/' >"$drive/RUN.BAT"
+  # The picture one pixel a pixel (no scaler, no aspect correction), every
+  # frame drawn, no sound.
+  cat >"$work/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[dosbox]
+machine=$machine
+memsize=4
+[cpu]
+core=normal
+cycles=$cycles
+[render]
+frameskip=0
+aspect=false
+scaler=none
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "$drive"
+c:
+set EL=0
+call RUN.BAT
+exit
+CONF
+  if [ -n "${DISPLAY:-}" ]; then
+    dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
+  else
+    SDL_VIDEODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
+  fi
+  dosbox_pid=$!
+  [ -n "${DISPLAY:-}" ] || return 0
+  window=$(timeout 20 xdotool search --sync --pid "$dosbox_pid" --name 'DOSBox' | head -1) ||
+    fail "no DOSBox window appeared ($(cat "$work/dosbox.log"))"
+  timeout 10 xdotool windowfocus --sync "$window" || fail "the DOSBox window did not get the keyboard focus"
+}
+
+stop_dosbox() {
+  [ -n "${dosbox_pid:-}" ] && kill "$dosbox_pid" 2>/dev/null
+  dosbox_pid=''
+  return 0
+}
+
+# expect_dos_end DIR STATUS MODE WHAT: the run in DIR ends (within a minute)
+# with STATUS, leaving video mode MODE (decimal).
+expect_dos_end() {
+  wait_until 60 test -s "$1/STATE.BIN" || fail "$4: the DOS run did not end ($(cat "$work/dosbox.log"))"
+  local status mode
+  status=$(tr -d '\r\n ' <"$1/EXIT.TXT")
+  mode=$(od -An -tu1 -N1 "$1/STATE.BIN" | tr -d ' ')
+  [ "$status" = "$2" ] || fail "$4: status $status, not $2"
+  [ "$mode" = "$3" ] || fail "$4: video mode $mode at the end, not $3"
+  wait "$dosbox_pid" 2>/dev/null || true
+  dosbox_pid=''
+  pass "$4: status $2, video mode $3 at the end"
+}
+
+# dos_screen_line DIR ROW: row ROW (1-25) of the text screen the run left,
+# its characters (code page 437 as UTF-8), blanks at the end dropped.
+dos_screen_line() {
+  tail -c +4 "$1/STATE.BIN" | head -c 4000 | tail -c +$((($2 - 1) * 160 + 1)) | head -c 160 |
+    od -An -v -tu1 -w2 | awk '{ printf "%c", $1 }' | iconv -f CP437 -t UTF-8 | sed 's/ *$//'
+}
+
+# dos_screen_attributes DIR ROW: the attributes of row ROW's 80 cells, as
+# two hex digits each.
+dos_screen_attributes() {
+  tail -c +4 "$1/STATE.BIN" | head -c 4000 | tail -c +$((($2 - 1) * 160 + 1)) | head -c 160 |
+    od -An -v -tx1 -w2 | awk '{ printf "%s", $2 }'
+}
+
+# dos_window_shows PICTURE: the DOSBox window $window shows exactly PICTURE,
+# pixel for pixel (the screenshot is left in $work/dos-shot.png).
+dos_window_shows() {
+  window_shot "$window" "$work/dos-shot.png" || return 1
+  [ "$(compare -metric AE "$work/dos-shot.png" "$1" null: 2>&1)" = 0 ]
+}
+
+# expect_dos_picture PICTURE WHAT: waits until the DOSBox window shows
+# exactly PICTURE; else keeps both for a look and fails.
+expect_dos_picture() {
+  if ! wait_until 60 dos_window_shows "$1"; then
+    local kept
+    kept=${TMPDIR:-/tmp}/wello-$(basename "$0" .sh)
+    { mkdir -p "$kept" && cp "$work/dos-shot.png" "$kept/shot.png" && cp "$1" "$kept/expected.png"; } 2>/dev/null || true
+    fail "$2: DOSBox does not show $(basename "$1") (see $kept/shot.png and expected.png)"
+  fi
+  pass "$2"
+}
+
+# dos_key KEY...: keys typed into the DOSBox window (xdotool's key names).
+dos_key() { xdotool key --window "$window" "$@"; }

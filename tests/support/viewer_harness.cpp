@@ -10,12 +10,12 @@
 
 #include "platform/dos_errors.h"
 #include "platform/font.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
+#include "platform/host/settings.h"
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "platform/settings.h"
 #include "platform/text_file.h"
 #include "video/video_bios.h"
 #include "viewer/wello.h"
@@ -58,7 +58,7 @@ ViewerRun RunViewer(const std::string& commandTail, const RunOptions& options) {
   machine.cursorRow = options.startCursorRow;
   if (options.openFile) machine.openFile = options.openFile;
   machine.pace = options.pace;
-  if (!options.badSetting.empty()) platform::HoldBadSetting(machine, options.badSetting);
+  machine.badSetting = options.badSetting;
   run.status = platform::RunProgram(machine, WelloProgram);
   machine.host = nullptr;
   run.errorReport = host.errorReport;

@@ -16,12 +16,13 @@
 #include "platform/terminal/chafa_terminal.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/tmux_passthrough.h"
-#include "tests/platform/terminal/terminal_screen_reader.h"
+#include "tests/support/terminal_screen_reader.h"
 
 namespace platform {
 namespace {
 
 using P = PictureProtocol;
+constexpr char kittyDeleteAllForTest[] = "\x1b_Ga=d,d=A";
 using C = PictureColours;
 
 TEST(ChooseTerminalPicture, TakesTheBestTheTerminalCanShow) {
@@ -168,6 +169,49 @@ TEST(FitPictureToCells, StaysWithinTheTerminalAndNearTheShape) {
   }
 }
 
+TEST(FitPictureToCells, StaysWithinSaneBoundsWhateverTheTerminalSays) {
+  struct Case {
+    int columns, rows, cellWidth, cellHeight;
+  };
+  const Case cases[] = {
+      {10000, 10000, 8, 16},             // stty rows 10000 cols 10000
+      {65535, 65535, 8, 16},             // the most a window size can say
+      {65535, 65535, 1, 1},              // cells of a pixel
+      {200, 60, 500, 500},               // a sixel terminal's cell of 500 x 500
+      {200, 60, 2000, 2000},             // and of 2,000
+      {300, 100, 300, 150},              // kitty's cells of 300 x 150
+      {80, 24, 65535, 65535},            // the most a window size's pixels can say, per cell
+      {80, 24, 2147483647, 2147483647},  // the most a cell size reply can say
+      {80, 24, 2147483647, 1},
+      {65535, 65535, 1, 2147483647},
+  };
+  for (const bool overscan : {false, true}) {
+    for (const Case& c : cases) {
+      const CellSize cell = SaneCellSize(c.cellWidth, c.cellHeight);
+      const PictureArea area = FitPictureToCells(c.columns, c.rows, cell.width, cell.height, overscan);
+      const std::string name = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " cells of " +
+                               std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight);
+      EXPECT_GE(std::min(cell.width, cell.height), 1) << name;
+      EXPECT_LE(std::max(cell.width, cell.height), kMostCellSide) << name;
+      EXPECT_GE(std::min(area.columns, area.rows), 1) << name;
+      EXPECT_LE(area.columns, kMostPictureColumns) << name;
+      EXPECT_LE(area.rows, kMostPictureRows) << name;
+      EXPECT_LE(int64_t{area.columns} * cell.width, kMostPictureWidth) << name;
+      EXPECT_LE(int64_t{area.rows} * cell.height, kMostPictureHeight) << name;
+      EXPECT_GE(std::min(area.column, area.row), 1) << name;
+      EXPECT_LE(int64_t{area.column} + area.columns - 1, c.columns) << name;
+      EXPECT_LE(int64_t{area.row} + area.rows - 1, c.rows) << name;
+    }
+  }
+  // The cell keeps its shape; a terminal of a 4K screen gets the picture at
+  // its full size; with cells of a pixel it gets the most rows, in its
+  // shape, centred.
+  EXPECT_EQ(SaneCellSize(500, 1000), (CellSize{128, 256}));
+  EXPECT_EQ(SaneCellSize(0, -3), (CellSize{1, 1}));
+  EXPECT_EQ(FitPictureToCells(384, 108, 10, 20), (PictureArea{49, 1, 288, 108}));
+  EXPECT_EQ(FitPictureToCells(65535, 65535, 1, 1), (PictureArea{32534, 32593, 468, 351}));
+}
+
 TEST(ScalePicture, RepeatsPixelsWhenGrowingAndKeepsThinStrokesWhenShrinking) {
   // 4 x 2: one lit pixel at (1, 0).
   const std::vector<uint8_t> picture = {0, 10, 0, 0, 0, 0, 0, 0};
@@ -205,10 +249,6 @@ TEST(ScalePicture, GrowsSoThatEveryPixelReadsBackInTheMiddleOfWhereItLands) {
     }
     EXPECT_EQ(wrong, 0) << width << "x" << height;
   }
-}
-
-TEST(ScalePicture, GivesThePaletteColours) {
-  EXPECT_EQ(PaletteToRgba({0, 10}), (std::vector<uint8_t>{0, 0, 0, 255, 0x55, 0xFF, 0x55, 255}));
 }
 
 TEST(ChafaPictureEncoder, DrawsInkAsGreenSymbolsInTheCellsItFallsIn) {
@@ -414,8 +454,65 @@ TEST(ChafaPictureEncoder, SendsPicturesInThePixelProtocols) {
 
   ChafaPictureEncoder kitty({P::kKitty, C::kDirect}, environment);
   const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
-  EXPECT_TRUE(kittyBytes.starts_with(kitty.RemovePictures() + "\x1b[2;3H\x1b_G"));
-  EXPECT_NE(kittyBytes.find("s=320,v=240"), std::string::npos);
+  // In numbered strips of whole cell rows at least 64 pixels high, that
+  // kitty does not answer.
+  EXPECT_TRUE(kittyBytes.starts_with(kitty.RemovePictures() + "\x1b[2;3H\x1b_Ga=T,i=1,q=2,"));
+  EXPECT_NE(kittyBytes.find("s=320,v=64"), std::string::npos);
+  EXPECT_NE(kittyBytes.find("\x1b[14;3H\x1b_Ga=T,i=13,q=2,"), std::string::npos);
+  EXPECT_NE(kittyBytes.find("s=320,v=48"), std::string::npos) << "the last strip, 3 rows";
+}
+
+// While a page builds, a picture in pixels is sent again only in the cell
+// rows that change: at a 4K screen's size a character's change costs a
+// sliver of the whole picture.
+TEST(ChafaPictureEncoder, SendsPicturesInPixelsAgainOnlyWhereTheyChange) {
+  std::array<uint8_t, kScreenWidth * kScreenHeight> before{};
+  std::array<uint8_t, kScreenWidth * kScreenHeight> after{};
+  for (int x = 0; x < 600; x += 3) before[200 * kScreenWidth + x] = 10;
+  after = before;
+  after[100 * kScreenWidth + 320] = 10;  // one pixel more, 100 lines down
+  char term[] = "TERM=xterm";
+  char* environment[] = {term, nullptr};
+  const CellSize cell{18, 36};
+  const PictureArea area = FitPictureToCells(213, 59, cell.width, cell.height);  // 3840 x 2160
+  for (const P protocol : {P::kKitty, P::kSixel, P::kIterm2}) {
+    ChafaPictureEncoder encoder({protocol, C::kDirect}, environment);
+    const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height);
+    EXPECT_EQ(encoder.Encode(before.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height, true), "")
+        << "nothing changed";
+    const std::string part = encoder.Encode(after.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height, true);
+    ChafaPictureEncoder fresh({protocol, C::kDirect}, environment);
+    const std::string afterWhole = fresh.Encode(after.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height);
+    const auto name = static_cast<int>(protocol);
+    EXPECT_LT(part.size() * 8, afterWhole.size()) << name;
+    EXPECT_FALSE(part.empty()) << name;
+    // Line 100 of 350 lands 100 / 350 of the way down: the part starts at
+    // its cell row or one above it.
+    const int changedRow = area.row + 100 * area.rows / kScreenHeight;
+    int partRow = 0, partColumn = 0;
+    ASSERT_EQ(std::sscanf(part.c_str() + (protocol == P::kKitty ? part.find("\x1b[") : 0), "\x1b[%d;%dH", &partRow,
+                          &partColumn), 2)
+        << name;
+    EXPECT_EQ(partColumn, area.column) << name;
+    EXPECT_LE(partRow, changedRow) << name;
+    EXPECT_GE(partRow, changedRow - 1) << name;
+    if (protocol == P::kKitty) {
+      // The strip that holds it is replaced: its image removed, then sent again.
+      const int strip = (changedRow - area.row) / 2 * 2;
+      const std::string number = std::to_string(1 + strip);
+      EXPECT_TRUE(part.starts_with("\x1b_Ga=d,d=I,i=" + number + ",q=2\x1b\\")) << part.substr(0, 40);
+      EXPECT_NE(part.find("a=T,i=" + number + ",q=2,"), std::string::npos);
+      EXPECT_EQ(part.find(kittyDeleteAllForTest), std::string::npos);
+    }
+    if (protocol == P::kSixel) {
+      // Whole six-pixel bands from a row's top (36-pixel rows are whole
+      // bands), no more than two rows.
+      const std::string size = "\"1;1;" + std::to_string(area.columns * cell.width) + ";";
+      ASSERT_NE(part.find(size), std::string::npos) << part.substr(0, 60);
+      const int lines = std::atoi(part.c_str() + part.find(size) + size.size());
+      EXPECT_TRUE(lines == cell.height || lines == 2 * cell.height) << lines;
+    }
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 using namespace browser_modifiers;
-using Action = WindowKeyPress::Action;
+using Action = SdlKeyPress::Action;
 
 // What a press gives the PC's keyboard: its key strokes, or Ctrl-Break.
 struct Outcome {

@@ -1,0 +1,33 @@
+#pragma once
+// The chunks of a PNG file around picture data that the caller deflates in
+// zlib form straight into the same buffer: 8-bit palette pictures in the
+// PC's colours, or 8-bit RGB ones.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace encoders {
+
+enum class PngColour {
+  kPalette,  // one colour index a pixel, in the PC palette
+  kRgb,      // red, green and blue bytes a pixel
+};
+
+// Bytes of one scanline: the filter byte, then the row's pixels.
+std::size_t ScanlineBytes(int width, PngColour colour);
+
+// Replaces png with the signature, IHDR, PLTE (for a palette picture: the 256
+// PC colours) and the start of the IDAT chunk; the zlib stream goes on at
+// png's end. Returns where the IDAT chunk starts, for EndPng.
+std::size_t BeginPng(int width, int height, PngColour colour, std::vector<uint8_t>& png);
+
+// Closes the IDAT chunk begun at idatStart (its length and CRC) and adds IEND.
+void EndPng(std::size_t idatStart, std::vector<uint8_t>& png);
+
+// Lays a picture of colour indices out as palette scanlines: before each row
+// the filter byte 0 (none), which suits pictures that are mostly background.
+void ToScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines);
+
+}  // namespace encoders

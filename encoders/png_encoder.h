@@ -1,0 +1,44 @@
+#pragma once
+// Encodes pictures into PNG files. A picture of colour indices in the
+// background and one ink colour, as the viewer's pages are, is deflated by
+// encoders/two_colour_deflate.*; any other by ISA-L's igzip at level 1
+// (bench/README.md says why).
+// An encoder keeps its buffers from picture to picture; use one per thread.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "encoders/png_chunks.h"
+
+struct isal_zstream;
+
+namespace encoders {
+
+class PngEncoder {
+ public:
+  PngEncoder();
+  ~PngEncoder();
+  PngEncoder(const PngEncoder&) = delete;
+  PngEncoder& operator=(const PngEncoder&) = delete;
+
+  // A palette picture of width x height colour indices, row after row. The
+  // PNG file's bytes stay valid until the next call; empty if igzip refuses
+  // (it does not on valid input).
+  std::span<const uint8_t> EncodeIndices(std::span<const uint8_t> pixels, int width, int height);
+
+  // scanlines: height lines of ScanlineBytes(width, colour), deflated by
+  // igzip; otherwise as EncodeIndices.
+  std::span<const uint8_t> Encode(std::span<const uint8_t> scanlines, int width, int height, PngColour colour);
+
+ private:
+  bool DeflateWithIgzip(std::span<const uint8_t> scanlines);
+
+  std::unique_ptr<isal_zstream> stream_;
+  std::vector<uint8_t> levelBuffer_;
+  std::vector<uint8_t> scanlines_;
+  std::vector<uint8_t> png_;
+};
+
+}  // namespace encoders

@@ -1,0 +1,107 @@
+#include "platform/host/posix_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/dos_errors.h"
+#include "platform/machine.h"
+#include "platform/machine_clock.h"
+
+namespace platform {
+namespace {
+
+// How long a wait for data sleeps between looks at the host's events.
+constexpr int kWaitSliceMilliseconds = 20;
+
+bool KeyOrBreakWaiting(const Machine& machine) { return KeyInBuffer(machine) || machine.breakPressed; }
+
+class PosixFile final : public ByteSource {
+ public:
+  // Regular files always have their data at hand; pipes and devices may
+  // make a read wait.
+  PosixFile(int descriptor, bool mayWait) : descriptor_(descriptor), mayWait_(mayWait) {}
+  ~PosixFile() override { ::close(descriptor_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  Result Read(std::span<uint8_t> into) override {
+    for (;;) {
+      if (mayWait_ && !WaitForData()) return {0, 0};
+      const ssize_t count = ::read(descriptor_, into.data(), into.size());
+      if (count >= 0) return {static_cast<std::size_t>(count), 0};
+      const bool retry = errno == EINTR || (mayWait_ && (errno == EAGAIN || errno == EWOULDBLOCK));
+      if (!retry) return {0, DosErrorFromErrno(errno)};
+    }
+  }
+
+ private:
+  // Waits until the descriptor has data or has come to its end (a pipe's
+  // writer closed it), letting the host take its events meanwhile. False
+  // when the read is to give no bytes, which the viewer takes as the end of
+  // the file: when a key is already waiting (the page is about to end on it
+  // anyway, and a later read waits again), and for good once a key has come
+  // during a wait: that key ends the file there, so Esc, or any key, ends
+  // the viewing at once, and later reads only take what is at hand.
+  bool WaitForData() {
+    pollfd ready{descriptor_, POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0) return true;
+    Machine& machine = TheMachine();
+    if (endedByKey_ || KeyOrBreakWaiting(machine)) return false;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      TakeFileWaitTurn(machine, waited);
+      if (KeyOrBreakWaiting(machine)) {
+        endedByKey_ = true;
+        return false;
+      }
+      // A poll error is left for the read to report.
+      const int count = ::poll(&ready, 1, kWaitSliceMilliseconds);
+      if (count > 0 || (count < 0 && errno != EINTR)) return true;
+    }
+  }
+
+  int descriptor_;
+  bool mayWait_;
+  bool endedByKey_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenPosixFile(const std::string& name, int& dosError) {
+  // Not blocking, so that a pipe without a writer does not hold up the open:
+  // the reads wait instead, where keys still come through.
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) {
+    dosError = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    dosError = S_ISDIR(status.st_mode) ? kDosAccessDenied : DosErrorFromErrno(errno);
+    ::close(descriptor);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(descriptor, !S_ISREG(status.st_mode));
+}
+
+FileOpener NotingOpenFailure(FileOpener open, OpenFailure& failure) {
+  return [open = std::move(open), &failure](const std::string& name, int& dosError) {
+    std::unique_ptr<ByteSource> file = open(name, dosError);
+    if (!file) {
+      const int reason = errno;
+      struct stat status {};
+      failure.name = name;
+      failure.reason = std::strerror(::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR : reason);
+    }
+    return file;
+  };
+}
+
+}  // namespace platform

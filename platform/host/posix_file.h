@@ -1,0 +1,30 @@
+#pragma once
+// Files of the host system as byte sources, opened read-only.
+
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/text_file.h"
+
+namespace platform {
+
+// Opens a regular file, device or pipe for reading. Directories and anything
+// the host refuses fail with the DOS error number in dosError. A read from a
+// pipe or device that has no data yet waits for it, or for its writer to
+// close it, while the host's keys still come in. A key that comes during the
+// wait ends the file there: that read and every later one that would wait
+// give no bytes, as at the end of the file.
+std::unique_ptr<ByteSource> OpenPosixFile(const std::string& name, int& dosError);
+
+// Why a name could not be opened, in the system's words; empty while every
+// open has worked.
+struct OpenFailure {
+  std::string name;
+  std::string reason;
+};
+
+// open, noting in failure why the last name it could not open failed.
+FileOpener NotingOpenFailure(FileOpener open, OpenFailure& failure);
+
+}  // namespace platform

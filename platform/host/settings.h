@@ -1,0 +1,54 @@
+#pragma once
+// The program's settings, WELLO_* in the environment, read once at start
+// into one record; the machine and the display are made from it, and
+// wello-render fills the same record from its options. A bad value is only
+// held: the program ends on it, with its message on standard error and the
+// bad-setting status, when the graphics mode is to be entered. The usage
+// screen never depends on a setting.
+
+#include <string>
+
+#include "platform/host/text_filter.h"
+#include "platform/pace.h"
+#include "platform/picture/sharp_scale.h"
+
+namespace platform {
+
+struct Machine;
+
+// The status for a setting whose value is not one of its good ones.
+inline constexpr int kBadSettingStatus = 201;
+
+struct Settings {
+  // WELLO_DISPLAY: the name of a row of the table of displays; empty for
+  // the first that can run here. Checked against the table as it is chosen.
+  std::string display;
+  // WELLO_PACE: "period" (or empty), "instant", or a factor of the period pace.
+  Pace pace = kPeriodPace;
+  // WELLO_OVERSCAN: "1" keeps the pixels beyond the picture, "0" (or empty)
+  // does not.
+  bool overscan = false;
+  // WELLO_SCALE: "sharp" (or empty) or "nearest", how a picture is scaled
+  // to the window or the terminal's pixels.
+  ScaleFilter scale = ScaleFilter::kSharp;
+  // WELLO_TEXT: "dos" (or empty), "utf-8" or "auto", how a file's bytes
+  // reach the viewer.
+  TextMode text = TextMode::kDos;
+  // The message of the first bad value (its field keeps its default);
+  // empty while every value is good.
+  std::string badSetting;
+};
+
+// The settings from the environment; unset and empty are alike.
+Settings ReadSettings();
+
+// The machine as the settings make it: its pace, the pixels it keeps beyond
+// the picture, its files seen through the text filter, and the bad setting
+// it ends on as the graphics mode is entered.
+void ApplySettings(const Settings& settings, Machine& machine);
+
+// Ends the program on a held bad setting: "wello: MESSAGE" on standard
+// error, and the bad-setting status. Made as the graphics mode is entered.
+void EndOnBadSetting(Machine& machine);
+
+}  // namespace platform

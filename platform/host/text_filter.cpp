@@ -1,0 +1,174 @@
+#include "platform/host/text_filter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/screen.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kBlank = ' ';
+constexpr uint8_t kReplacementByte = '?';
+constexpr char32_t kByteOrderMark = U'\uFEFF';
+constexpr int kTabStop = 8;
+constexpr std::string_view kEncodedReplacement = "\xEF\xBF\xBD";
+// How much of the file is taken from it at a time, and looked at in auto
+// mode: a fixed amount, so memory stays flat whatever the file's size.
+constexpr std::size_t kChunkSize = 4096;
+
+bool IsInvalid(const Utf8Character& decoded, std::string_view bytes) {
+  return decoded.character == kReplacementCharacter && !bytes.starts_with(kEncodedReplacement);
+}
+
+// The code page byte for a character of the text. The PC's pictures for
+// control codes count too (a smiley is byte 1), but not those whose byte
+// the viewer acts on: bell, backspace, line feed, carriage return, the end
+// mark.
+uint8_t DosByte(char32_t character) {
+  if (const std::optional<uint8_t> code = UnicodeToCp437(character)) return *code;
+  for (int code = 1; code < 128; code = code == 31 ? 127 : code + 1) {
+    const bool actedOn = code == kBell || code == kBackspace || code == kLineFeed || code == kCarriageReturn ||
+                         code == kEndOfFileMark;
+    if (!actedOn && Cp437ToUnicode(static_cast<uint8_t>(code)) == character) return static_cast<uint8_t>(code);
+  }
+  return kReplacementByte;
+}
+
+class DosTextSource final : public ByteSource {
+ public:
+  DosTextSource(std::unique_ptr<ByteSource> file, TextMode mode)
+      : file_(std::move(file)), decided_(mode != TextMode::kAuto), convert_(mode == TextMode::kUtf8) {}
+
+  Result Read(std::span<uint8_t> into) override {
+    std::size_t given = 0;
+    while (given < into.size()) {
+      if (blanksToGive_ > 0) {
+        into[given++] = kBlank;
+        --blanksToGive_;
+        continue;
+      }
+      const std::string_view held = Held();
+      Utf8Character decoded = DecodeUtf8(held);
+      if (held.empty() || (convert_ && decoded.length == 0 && !fileEnded_)) {
+        // More of the file is wanted. Bytes already made are given first, so
+        // that a read never waits (on a pipe) while it has something to give.
+        if (given > 0) break;
+        const Result taken = Take();
+        if (taken.dosError != 0) return taken;
+        if (taken.count == 0 && Held().empty()) return {0, 0};
+        continue;
+      }
+      if (!convert_) {
+        const std::size_t count = std::min(held.size(), into.size() - given);
+        std::memcpy(into.data() + given, held.data(), count);
+        start_ += count;
+        given += count;
+        continue;
+      }
+      // A character broken off at the file's end is one bad character.
+      if (decoded.length == 0) decoded = {kReplacementCharacter, held.size()};
+      const bool invalid = IsInvalid(decoded, held);
+      start_ += decoded.length;
+      const bool atStart = atStart_;
+      atStart_ = false;
+      const bool afterCarriageReturn = afterCarriageReturn_;
+      afterCarriageReturn_ = decoded.character == kCarriageReturn;
+      if (invalid) {
+        Give(into, given, kReplacementByte);
+      } else if (decoded.character == kByteOrderMark && atStart) {
+        continue;
+      } else if (decoded.character == kCarriageReturn || decoded.character == kLineFeed) {
+        if (decoded.character == kLineFeed && afterCarriageReturn) continue;
+        into[given++] = kCarriageReturn;
+        column_ = 0;
+      } else if (decoded.character == kTab) {
+        blanksToGive_ = kTabStop - column_ % kTabStop;
+        column_ += blanksToGive_;
+      } else {
+        Give(into, given, DosByte(decoded.character));
+      }
+    }
+    return {given, 0};
+  }
+
+ private:
+  std::string_view Held() const {
+    return {reinterpret_cast<const char*>(chunk_.data()) + start_, end_ - start_};
+  }
+
+  void Give(std::span<uint8_t> into, std::size_t& given, uint8_t byte) {
+    into[given++] = byte;
+    ++column_;
+  }
+
+  // Reads on from the file behind the bytes still held (the start of a
+  // character broken off by the last read). In auto mode the first read
+  // decides whether the file is converted.
+  Result Take() {
+    std::memmove(chunk_.data(), chunk_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    const Result result = file_->Read(std::span<uint8_t>(chunk_).subspan(end_));
+    if (result.dosError != 0) return result;
+    end_ += result.count;
+    fileEnded_ = result.count == 0;
+    if (!decided_) {
+      decided_ = true;
+      convert_ = LooksLikeUtf8Text(Held());
+    }
+    return result;
+  }
+
+  std::unique_ptr<ByteSource> file_;
+  std::array<uint8_t, kChunkSize> chunk_{};
+  std::size_t start_ = 0;  // bytes [start_, end_) of chunk_ are not yet turned into the DOS form
+  std::size_t end_ = 0;
+  bool fileEnded_ = false;  // the last read gave nothing
+  bool decided_;
+  bool convert_;
+  bool atStart_ = true;
+  bool afterCarriageReturn_ = false;
+  int column_ = 0;  // in the line, for the tab stops
+  int blanksToGive_ = 0;
+};
+
+}  // namespace
+
+std::optional<TextMode> ParseTextMode(std::string_view value, std::string& error) {
+  if (value.empty() || value == "dos") return TextMode::kDos;
+  if (value == "utf-8") return TextMode::kUtf8;
+  if (value == "auto") return TextMode::kAuto;
+  error = "WELLO_TEXT is \"" + std::string(value) +
+          "\"; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's bytes as they are";
+  return std::nullopt;
+}
+
+bool LooksLikeUtf8Text(std::string_view bytes) {
+  bool multiByte = false;
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const Utf8Character decoded = DecodeUtf8(rest);
+    if (decoded.length == 0) break;  // broken off by the end of what was read
+    if (IsInvalid(decoded, rest)) return false;
+    multiByte |= decoded.length > 1;
+    rest.remove_prefix(decoded.length);
+  }
+  return multiByte || (bytes.find('\n') != std::string_view::npos && bytes.find('\r') == std::string_view::npos);
+}
+
+std::unique_ptr<ByteSource> TextSource(std::unique_ptr<ByteSource> file, TextMode mode) {
+  if (mode == TextMode::kDos || !file) return file;
+  return std::make_unique<DosTextSource>(std::move(file), mode);
+}
+
+FileOpener TextOpener(FileOpener open, TextMode mode) {
+  if (mode == TextMode::kDos) return open;
+  return [open = std::move(open), mode](const std::string& name, int& dosError) {
+    return TextSource(open(name, dosError), mode);
+  };
+}
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+// wello-render: runs the viewer headless and writes what the screen shows.
+//   wello-render [OPTION...] FILE OUTDIR      (wello-render --help lists them)
+// Each key read writes the picture to OUTDIR/page-NNN.png; an end in the
+// graphics mode writes OUTDIR/final.png; the text screen's last content goes
+// to OUTDIR/screen.txt. The viewer draws on this thread while encoder
+// threads write the pictures. The exit status is the viewer's.
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "encoders/animation_recorder.h"
+#include "encoders/gif_animation.h"
+#include "encoders/output_file.h"
+#include "encoders/output_folder.h"
+#include "encoders/page_writer.h"
+#include "encoders/temporary_files.h"
+#include "platform/command_line.h"
+#include "platform/display_adapter.h"
+#include "platform/host/posix_file.h"
+#include "platform/host/settings.h"
+#include "platform/machine.h"
+#include "platform/memory/scripted_host.h"
+#include "platform/picture/shown_picture.h"
+#include "platform/program.h"
+#include "platform/screen_text.h"
+#include "programs/progress_line.h"
+#include "programs/render_options.h"
+#include "viewer/wello.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kWriteError = 3;
+constexpr int kUsageScreenStatus = 1;
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "wello-render: %s\nusage: wello-render [OPTION...] FILE OUTDIR (--help lists the options)\n",
+               message.c_str());
+  return kUsageError;
+}
+
+bool SameFile(const std::string& one, const std::string& other) {
+  struct stat first {}, second {};
+  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+constexpr const char* kOwnFiles = "one of OUTDIR's own files (page-NNN.png, final.png, screen.txt), which the run "
+                                  "replaces or removes";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader of the report that has gone away must not change the status.
+  std::signal(SIGPIPE, SIG_IGN);
+  wello_render::RenderOptions options;
+  std::string error;
+  if (!wello_render::ParseRenderOptions(argc, argv, options, error)) return Usage(error);
+  if (options.help) {
+    std::fputs(wello_render::RenderUsage().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kWriteError;
+  }
+  if (options.version) {
+    std::printf("wello-render %s\n", PROGRAM_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : kWriteError;
+  }
+  std::optional<platform::KeyScript> script = platform::ParseKeyScript(options.keys, error);
+  if (!script) return Usage(error);
+  // Before the encoder threads, which inherit the signals blocked.
+  encoders::RemoveTemporariesOnSignal();
+  encoders::OutputFolder folder;
+  if (!folder.Open(options.outDir, error)) {
+    std::fprintf(stderr, "wello-render: %s\n", error.c_str());
+    return kWriteError;
+  }
+
+  // The settings that wello takes from the environment come from the
+  // options. The pace is the old machine's for an animation and for keys
+  // typed by its time; without them the pages come as fast as they can be
+  // drawn.
+  platform::Settings settings;
+  const bool timed = !options.animate.empty() || !script->clocked.empty();
+  settings.pace = options.pace.value_or(timed ? platform::kPeriodPace : platform::kInstantPace);
+  settings.overscan = options.overscan;
+  settings.text = options.text;
+  if (!script->clocked.empty() && platform::IsInstant(settings.pace)) {
+    return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
+  }
+  // The name the viewer opens: the command tail's first word.
+  const std::string viewed(platform::FirstWord(options.file));
+  if (folder.Holds(viewed)) return Usage("FILE " + viewed + " is " + kOwnFiles);
+  encoders::GifAnimation gif;
+  std::optional<encoders::AnimationRecorder> recorder;
+  if (!options.animate.empty()) {
+    if (folder.Holds(options.animate)) return Usage("--animate " + options.animate + " is " + kOwnFiles);
+    if (SameFile(options.animate, viewed)) return Usage("--animate " + options.animate + " is the file viewed");
+    encoders::OutputFile file;
+    const encoders::OutputFile::Opened opened = file.Open(options.animate, error);
+    if (opened == encoders::OutputFile::Opened::kRefused) return Usage("--animate " + error);
+    if (opened == encoders::OutputFile::Opened::kFailed || !gif.Open(std::move(file), error)) {
+      std::fprintf(stderr, "wello-render: %s\n", error.c_str());
+      return kWriteError;
+    }
+    const std::chrono::duration<double> hold(options.holdSeconds.value_or(1));
+    recorder.emplace(gif, std::chrono::duration_cast<std::chrono::nanoseconds>(hold));
+  }
+
+  platform::Machine machine;
+  platform::ScriptedHost host(std::move(*script));
+  machine.host = &host;
+  machine.commandTail = options.file;
+  platform::OpenFailure openFailure;
+  machine.openFile = platform::NotingOpenFailure(platform::OpenPosixFile, openFailure);
+  platform::ApplySettings(settings, machine);
+
+  encoders::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};
+  if (options.overscan) shape = {platform::kOverscanWidth, platform::kOverscanHeight};
+  // 4:3 for the 640 x 350 picture; the pixels beyond it keep that shape.
+  if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
+  // The picture as the pages are written: with overscan, the whole grid.
+  std::vector<uint8_t> wholeGrid;
+  const auto picture = [&](const platform::Machine& state) -> std::span<const uint8_t> {
+    const platform::IndexPicture grid = platform::MachineGrid(state, state.overscan, wholeGrid);
+    return {grid.indices, std::size_t(grid.width) * grid.height};
+  };
+  encoders::PageWriter writer(folder, shape, options.jobs > 0 ? options.jobs : encoders::DefaultJobs());
+  wello_render::ProgressLine progress;
+  int pages = 0;
+  host.onKeyRead = [&](const platform::Machine& state) {
+    if (writer.Failed()) platform::EndProgram(kWriteError);
+    writer.Write(encoders::PageFileName(++pages), picture(state));
+    if (writer.Failed()) platform::EndProgram(kWriteError);
+    if (recorder) recorder->KeyRead(state);
+    progress.PageDone(pages);
+  };
+  if (recorder) {
+    host.onPoll = [&](const platform::Machine& state) {
+      recorder->Watch(state);
+      if (recorder->Failed()) platform::EndProgram(kWriteError);
+    };
+    host.onProgramEnded = [&](const platform::Machine& state) { recorder->Ended(state); };
+  }
+
+  const int status = platform::RunProgram(machine, WelloProgram);
+  // Away before the report, which may go to the same terminal.
+  progress.Clear();
+  std::fwrite(host.errorReport.data(), 1, host.errorReport.size(), stdout);
+  std::fflush(stdout);
+  if (machine.videoMode == platform::kGraphicsMode) writer.Write("final.png", picture(machine));
+  bool written = writer.Finish();
+  std::string writeError = writer.Error();
+  if (written) {
+    const std::string text = platform::ScreenText(machine);
+    written = folder.Write("screen.txt", {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, writeError);
+  }
+  folder.RemoveEarlierFiles();
+  if (!written) {
+    std::fprintf(stderr, "wello-render: %s\n", writeError.c_str());
+    return kWriteError;
+  }
+  if (recorder && recorder->Failed()) {
+    std::fprintf(stderr, "wello-render: %s\n", recorder->Error().c_str());
+    return kWriteError;
+  }
+  if (recorder && recorder->Frames() == 0) {
+    std::fprintf(stderr, "wello-render: %s is not written: no page was shown\n", options.animate.c_str());
+  } else if (recorder && !gif.Close(error)) {
+    std::fprintf(stderr, "wello-render: %s\n", error.c_str());
+    return kWriteError;
+  }
+  if (status == kUsageScreenStatus && !openFailure.name.empty()) {
+    std::fprintf(stderr, "wello-render: cannot open %s: %s\n", openFailure.name.c_str(), openFailure.reason.c_str());
+  }
+  return status;
+}

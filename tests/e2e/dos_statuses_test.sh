@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# WELLO.COM in DOSBox, without a window (SDL's dummy video driver): the
+# runs that end without a key. The usage screen in text mode with its
+# colours, as wello-render writes it, for no file name and for a file that
+# is not there; a card without mode 2Dh. (No read fails in DOSBox: its
+# drives pass no error of the host's files on, and its devices read as
+# empty, so the failed read's report has no test here.)
+#   dos_statuses_test.sh WELLO.COM STATE.COM WELLO-RENDER
+set -euo pipefail
+dos_wello=$1
+dos_state=$2
+render=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/real_parts.sh"
+need_tools dosbox iconv od
+unset DISPLAY
+
+start_work
+drive=$work/c
+dos_drive "$drive"
+cp "$here/../../samples/welcome.txt" "$drive/WELCOME.TXT"
+"$render" "$work/missing.txt" "$work/usage" >/dev/null 2>&1 || true
+
+# The usage screen on a cleared screen is wello-render's text screen, line
+# for line; the byline is light green on blue (1Ah), the rest light grey on
+# black (07h).
+byline_row=2
+for run in "WELLO" "WELLO NOSUCH.TXT" "WELLO   NOSUCH.TXT  more words"; do
+  start_dosbox "$drive" "CLS
+$run"
+  expect_dos_end "$drive" 1 3 "$run"
+  for row in $(seq 1 25); do
+    expected=$(sed -n "${row}p" "$work/usage/screen.txt")
+    [ "$(dos_screen_line "$drive" $row)" = "$expected" ] ||
+      fail "$run: row $row is '$(dos_screen_line "$drive" $row)', not '$expected'"
+  done
+  attributes=$(dos_screen_attributes "$drive" $byline_row)
+  title=$(printf '07%.0s' $(seq 1 44))
+  byline=$(printf '1a%.0s' $(seq 1 11))
+  rest=$(printf '07%.0s' $(seq 1 25))
+  [ "$attributes" = "$title$byline$rest" ] || fail "$run: the title row's colours are $attributes"
+  pass "$run: the usage screen, its byline light green on blue"
+done
+
+# At the bottom of the screen (after DOSBox's own lines) the byline's line
+# end scrolls in a line of blue blanks, which moves up under the title.
+start_dosbox "$drive" "WELLO"
+expect_dos_end "$drive" 1 3 "the usage screen at the bottom"
+title_row=$(for row in $(seq 1 25); do
+  case $(dos_screen_line "$drive" "$row") in "WELLO, der etwas andere Text-Viewer !!"*) echo "$row" ;; esac
+done)
+[ -n "$title_row" ] || fail "the usage screen at the bottom: no title on the screen"
+[ "$(dos_screen_attributes "$drive" $((title_row + 1)))" = "$(printf '1a%.0s' $(seq 1 80))" ] ||
+  fail "the usage screen at the bottom: the line under the title is not blue"
+[ "$(dos_screen_line "$drive" $((title_row + 3)))" = "    Syntax:" ] ||
+  fail "the usage screen at the bottom: no syntax line under the title"
+pass "the usage screen at the bottom: a blue line under the title"
+
+# A card without mode 2Dh (plain VGA): text mode again, one line that says
+# why, status 200, nothing drawn.
+start_dosbox -m vgaonly "$drive" "CLS
+WELLO WELCOME.TXT"
+expect_dos_end "$drive" 200 3 "a VGA card without mode 2Dh"
+case $(dos_screen_line "$drive" 1) in
+  "WELLO needs mode 2Dh (640 x 350, 256 colours) of an ET4000-class super-VGA card"*) ;;
+  *) fail "a VGA card without mode 2Dh: the screen says '$(dos_screen_line "$drive" 1)'" ;;
+esac
+pass "a VGA card without mode 2Dh: the line says why"
+

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix: the programs run from there, each
+# manual page (compressed) reads with man -l without a warning, the font's
+# licence and the sample are there, the Debian package holds the same files
+# with the maintainer it is given, and every option and every WELLO_*
+# setting that the programs read is described once in the manual page, and
+# each setting has its row in the README's table of settings.
+#   install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source_dir=$2
+source "$source_dir/tests/support/real_parts.sh"
+need_tools man groff setsid cpack dpkg-deb xdotool
+start_work
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for program in wello wello-render; do
+  [ -x "$prefix/bin/$program" ] || fail "$program is not installed into bin/"
+done
+"$prefix/bin/wello-render" --version | grep -Eq '^wello-render [0-9]+\.[0-9]+\.[0-9]+$' ||
+  fail "the installed wello-render does not run"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY setsid "$prefix/bin/wello" </dev/null 2>"$work/usage" || status=$?
+[ "$status" = 1 ] && grep -q '^    Syntax:' "$work/usage" || fail "the installed wello: status $status, $(cat "$work/usage")"
+pass "wello and wello-render run from the prefix"
+
+# The installed wello finds its window module in the prefix.
+[ -f "$prefix/lib/wello/wello-window.so" ] || fail "the window module is not installed into lib/wello/"
+start_x_server 800x600
+make_lines 30 >"$work/lines.txt"
+wello=$prefix/bin/wello
+start_wello "$work/lines.txt"
+grep -q "$prefix/lib/wello/wello-window.so" "/proc/$(cat "$work/pid")/maps" ||
+  fail "the installed wello's window does not come from $prefix/lib/wello/wello-window.so"
+xdotool key Escape
+expect_status 0 "the installed wello shows its window, with the module from the prefix"
+
+for page in wello wello-render; do
+  manual="$prefix/share/man/man1/$page.1.gz"
+  [ -f "$manual" ] && gzip -t "$manual" || fail "$page.1.gz is not installed into share/man/man1/"
+  MANWIDTH=80 man --warnings -l "$manual" >"$work/$page.txt" 2>"$work/$page.warnings" ||
+    fail "man -l $page.1 failed: $(cat "$work/$page.warnings")"
+  [ ! -s "$work/$page.warnings" ] || fail "man -l $page.1 warns: $(cat "$work/$page.warnings")"
+  for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' EXAMPLES; do
+    grep -q "^$section" "$work/$page.txt" || fail "$page.1 has no $section section"
+  done
+  pass "man -l $page.1"
+done
+# A command with quotes in an example keeps them, so that it can be copied.
+grep -qF 'cd "My Documents" && wello letter.txt' "$work/wello.txt" ||
+  fail "wello.1's example of a folder with blanks lost its quotes: $(grep 'My Documents' "$work/wello.txt")"
+pass "wello.1's examples keep their quotes"
+
+# The compiled-in font's licence, and the sample to try.
+doc=$prefix/share/doc/wello
+grep -q "^SIL OPEN FONT LICENSE Version 1.1" "$doc/copyright" && grep -q 'Reserved Font Name "Terminus Font"' "$doc/copyright" ||
+  fail "share/doc/wello/copyright does not hold the Terminus Font's licence: $(head -20 "$doc/copyright" 2>&1)"
+cmp -s "$doc/examples/welcome.txt" "$source_dir/samples/welcome.txt" || fail "the sample is not in share/doc/wello/examples/"
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/wello-render" "$doc/examples/welcome.txt" "$work/sample-pages" ||
+  fail "the installed sample does not render"
+pass "share/doc/wello holds the font's licence and the sample"
+
+# The Debian package holds the same files, with the maintainer it is given.
+maintainer="Ada Example <ada@example.org>"
+(cd "$build" && cpack -G DEB -B "$work/package" -D "CPACK_DEBIAN_PACKAGE_MAINTAINER=$maintainer" >/dev/null 2>&1) ||
+  fail "cpack could not make the package"
+dpkg-deb -c "$work"/package/wello_*.deb | grep -oE '\./usr/[^ ]+[^/]$' | sort >"$work/package.list"
+printf '%s\n' ./usr/bin/wello ./usr/bin/wello-render ./usr/lib/wello/wello-window.so \
+  ./usr/share/man/man1/wello-render.1.gz ./usr/share/man/man1/wello.1.gz ./usr/share/doc/wello/copyright \
+  ./usr/share/doc/wello/examples/welcome.txt | sort | cmp -s - "$work/package.list" ||
+  fail "the package holds: $(cat "$work/package.list")"
+[ "$(dpkg-deb -f "$work"/package/wello_*.deb Maintainer)" = "$maintainer" ] ||
+  fail "the package's maintainer is $(dpkg-deb -f "$work"/package/wello_*.deb Maintainer)"
+pass "the Debian package holds the programs, the window module, their compressed manual pages, the licence and the sample"
+
+# Every option in wello-render's usage is described once in its manual page.
+for option in $("$prefix/bin/wello-render" --help | grep -oE '^  --[a-z0-9-]+'); do
+  count=$(sed -n '/^OPTIONS/,/^EXIT STATUS/p' "$work/wello-render.txt" | grep -Ec "^ +$option\b" || true)
+  [ "$count" = 1 ] || fail "wello-render.1 describes $option $count times"
+done
+pass "wello-render.1 describes every option of wello-render --help once"
+
+grep -q '^ENVIRONMENT' "$work/wello.txt" || fail "wello.1 has no ENVIRONMENT section"
+
+# The settings the programs read: the rows of the table in settings.cpp.
+settings=$(grep -hoE '^ +\{"WELLO_[A-Z_]+"' "$source_dir/platform/host/settings.cpp" | grep -oE 'WELLO_[A-Z_]+' | sort -u)
+[ -n "$settings" ] || fail "no setting found in the sources"
+for setting in $settings; do
+  count=$(sed -n '/^ENVIRONMENT/,/^EXIT STATUS/p' "$work/wello.txt" | grep -Ec "^ +$setting\b" || true)
+  [ "$count" = 1 ] || fail "wello.1 describes $setting $count times"
+  grep -Eq "^\| \`$setting\` \|" "$source_dir/README.md" || fail "the README's table of settings has no row for $setting"
+done
+pass "every setting read has its row in wello.1 and the README:" $settings

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# wello in a real terminal: tmux, whose panes draw the picture in block and
+# braille symbols. Shows that the page appears in light green where the
+# viewer draws it, that keys typed into the pane turn the pages, that a
+# resized pane gets the picture redrawn to its new size, and that every way
+# out (end of file, Esc, Ctrl+C, a run-time error, and signals that end the
+# process) gives its status and leaves the terminal exactly as it was, as
+# `stty -a` shows it; also the terminal as the file, a pipe on standard
+# input, Alt keys, and stopping and going on under dash and bash.
+#   tmux_display_test.sh WELLO TERMINAL_PICTURE_CHECK
+set -euo pipefail
+[ -n "${TRACE:-}" ] && set -x
+wello=$1
+check=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/real_parts.sh"
+
+start_work
+columns=100
+rows=40
+start_shell_pane $columns $rows
+
+# Three pages and a bit: 60 lines with their line ends.
+file=$work/viewed.txt
+make_lines 60 >"$file"
+
+start() {  # NAME [FILE [TERM]]
+  start_in_pane "$1" "${2:-$file}" "${3:-}"
+}
+
+shows_page() {  # KEYS COLUMNS ROWS
+  tmux capture-pane -p -e -N -t 0 | "$check" symbols "$file" "$1" "$2" "$3" >"$work/check.out" 2>&1
+}
+
+expect_page() {  # NAME KEYS [COLUMNS ROWS]
+  if wait_until 10 shows_page "$2" "${3:-$columns}" "${4:-$rows}"; then
+    pass "$1: $(head -1 "$work/check.out")"
+  else
+    cat "$work/check.out" >&2
+    fail "$1: the pane does not show the page after keys '$2'"
+  fi
+}
+
+# The pages, turned by a plain key and by a key sent as an escape sequence;
+# a resize on the way; any key after the last page ends it.
+start pages
+expect_page "first page" "-"
+tmux resize-window -t 0 -x 120 -y 30
+expect_page "first page resized to 120 x 30" "-" 120 30
+tmux resize-window -t 0 -x $columns -y $rows
+expect_page "first page back at $columns x $rows" "-"
+tmux send-keys -t 0 Space
+expect_page "second page after Space" "Space"
+tmux send-keys -t 0 PageDown
+expect_page "PgDn: its 0 ends the second page, its scan code the third after one character" "Space,PgDn"
+tmux send-keys -t 0 Enter
+expect_pane_end pages 0 "Enter after the last page"
+
+start esc
+expect_page "esc: first page" "-"
+tmux send-keys -t 0 Escape
+expect_pane_end esc 0 "Esc"
+# tmux here passes no pictures on: how to get pixels is said once the
+# terminal is put back, on the screen the user returns to.
+[ "$(tmux capture-pane -p -J -t 0 | grep -cF 'drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures (in tmux: set -g allow-passthrough on)')" = 1 ] ||
+  fail "Esc: the hint of how to get pixels is not on the restored terminal once"
+pass "Esc: the hint of how to get pixels on the restored terminal"
+
+# Fewer colours: xterm has 256 in the terminal database, the Linux console 16.
+for term in xterm linux; do
+  start "colours-$term" "$file" "$term"
+  expect_page "TERM=$term: first page" "-"
+  tmux send-keys -t 0 Escape
+  expect_pane_end "colours-$term" 0 "TERM=$term: Esc"
+done
+
+# Ctrl+C: "^C" is drawn into the picture and presented before the terminal
+# is put back. Only the rows that change are sent again, so all that the
+# picture screen was sent is logged, and read back in turn to see that last
+# picture.
+tmux pipe-pane -t 0 -o "cat > $work/sent-by-break.log"
+start break
+expect_page "break: first page" "-"
+tmux send-keys -t 0 C-c
+expect_pane_end break 255 "Ctrl+C"
+tmux pipe-pane -t 0
+enter=$'\e[?1049h'
+leave=$'\e[?1049l'
+shows_last_picture() {
+  local sent
+  sent=$(cat "$work/sent-by-break.log")
+  sent=${sent#*"$enter"}
+  printf '%s' "${sent%%"$leave"*}" | "$check" symbols "$file" Break $columns $rows >"$work/check.out" 2>&1
+}
+if wait_until 10 shows_last_picture; then
+  pass "Ctrl+C: the last picture, with ^C: $(head -1 "$work/check.out")"
+else
+  cat "$work/check.out" >&2
+  fail "Ctrl+C: the picture with ^C was not presented before the terminal was put back"
+fi
+
+# A read that fails: the run-time error report must be left on the normal
+# screen, where the user can read it.
+start error /proc/self/mem
+expect_pane_end error 161 "a failed read"
+tmux capture-pane -p -t 0 | grep -q '^Runtime error 161 at 0000:0000\.$' ||
+  fail "a failed read: the error report is not on the screen"
+
+# Signals that end the process: the terminal is put back before the signal
+# takes its course (status 128 + the signal's number). Hang-up, termination
+# and a crash; a broken pipe, the user signals, timers, a real-time signal.
+for signal in TERM HUP SEGV PIPE USR1 USR2 ALRM VTALRM XCPU RTMIN+2; do
+  start "sig$signal"
+  expect_page "SIG$signal: first page" "-"
+  kill -s "$signal" "$(cat "$work/sig$signal.pid")"
+  expect_pane_end "sig$signal" $((128 + $(kill -l "$signal"))) "SIG$signal"
+done
+
+pane_shows() { [ "$(tmux display -p -t 0 "$1")" = "$2" ]; }  # FORMAT TEXT
+
+# The terminal itself as the file: what is typed is the file's text (an Esc
+# too, if the file's reader takes it before the keyboard does), and Ctrl+C
+# still stops it, as a signal that does not go through the reader.
+for device in /dev/tty /dev/stdin; do
+  start "device-${device##*/}" "$device"
+  wait_until 10 pane_shows '#{alternate_on}' 1 || fail "wello $device: no picture screen"
+  tmux send-keys -t 0 "typed into the file"
+  sleep 0.3
+  tmux send-keys -t 0 C-c
+  expect_pane_end "device-${device##*/}" 255 "wello $device, Ctrl+C"
+done
+
+# A pipe on standard input: the file comes from it, keys from the terminal.
+rm -f "$work"/pipe.*
+tmux send-keys -t 0 "clear; stty -a > $work/pipe.before; cat $file | env -u DISPLAY -u WAYLAND_DISPLAY \
+TERM=xterm-256color $wello /dev/stdin; echo \$? > $work/pipe.status; stty -a > $work/pipe.after" Enter
+expect_page "cat FILE | wello /dev/stdin: first page" "-"
+tmux send-keys -t 0 Space
+expect_page "cat FILE | wello /dev/stdin: Space turns the page" "Space"
+tmux send-keys -t 0 Escape
+expect_pane_end pipe 0 "cat FILE | wello /dev/stdin: Esc"
+
+# Alt with a key that starts a sequence is a key that turns the page, not
+# an Esc that ends: Alt+[ is "[", Alt+Shift+O the PC's 0 and Alt+O's scan
+# code, which, as PgDn's, ends the next page after one character.
+start alt
+expect_page "alt: first page" "-"
+tmux send-keys -t 0 M-[
+expect_page "Alt+[ turns the page" "Space"
+tmux send-keys -t 0 M-O
+expect_page "Alt+Shift+O turns the page as an extended key" "Space,PgDn"
+tmux send-keys -t 0 Escape
+expect_pane_end alt 0 "alt: Esc"
+
+# Stops: Ctrl+Z, and SIGTSTP and SIGSTOP from outside, under dash, which puts
+# nothing back itself, and bash, which puts back its own settings and not
+# the job's. A stop that can be caught gives the shell its normal screen and
+# settings back first; the shell lives on whatever stopped the job; `fg`
+# brings back raw input and the picture. (Under dash after SIGSTOP the
+# terminal is still raw, so the line ends with Ctrl+J.)
+pane_settings() { stty -a -F "$(tmux display -p -t 0 '#{pane_tty}')"; }
+for shell in dash bash; do
+  server=$(tmux display -p '#{pid}')
+  stop_tmux
+  wait_until 10 eval '! kill -0 $server 2>/dev/null' || fail "the last tmux server does not end"
+  tmux new-session -d -x $columns -y $rows "env ENV= $shell -i"
+  tmux set-option -g window-size manual
+  for how in C-z TSTP STOP; do
+    name="stop-$shell-$how"
+    rm -f "$work/$name".*
+    tmux send-keys -t 0 "clear; stty -a > $work/$name.before; sh -c 'echo \$\$ > $work/$name.pid; \
+exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $file'" Enter
+    expect_page "$shell, $how: first page" "-"
+    if [ "$how" = C-z ]; then
+      tmux send-keys -t 0 C-z
+    else
+      kill -s "$how" "$(cat "$work/$name.pid")"
+    fi
+    wait_until 10 pane_shows '#{pane_current_command}' "$shell" || fail "$shell, $how: the shell does not have the terminal"
+    if [ "$how" != STOP ]; then
+      pane_shows '#{alternate_on} #{cursor_flag}' "0 1" || fail "$shell, $how: the picture screen is left up"
+      # bash's line editing changes the settings while it reads a line.
+      [ "$shell" = bash ] || pane_settings | diff -u "$work/$name.before" - >&2 ||
+        fail "$shell, $how: the settings are not put back for the shell"
+    fi
+    tmux send-keys -t 0 "fg; echo \$? > $work/$name.status; stty -a > $work/$name.after" C-j
+    expect_page "$shell, $how, then fg: the picture is back" "-"
+    pane_settings | grep -q -- '-icanon .*-echo ' || fail "$shell, $how, then fg: the terminal is not raw again"
+    tmux send-keys -t 0 Escape
+    expect_pane_end "$name" 0 "$shell, $how, fg, Esc"
+  done
+done
+
+echo "all passed"

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# wello FILE in a real window: an X server (Xvfb) with a window manager,
+# keys typed into the window with xdotool, the window's pixels taken with xwd
+# and compared with what wello-render draws for the same file.
+#   window_test.sh WELLO WELLO-RENDER
+set -euo pipefail
+wello=$1
+render=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/real_parts.sh"
+need_tools xdotool xwd convert compare identify setsid timeout
+
+start_work
+# A screen with room for the 1280 x 960 window and its frame; its 4:3 part,
+# 1536 x 1152, shows every pixel centre off the borders of picture pixels.
+screen_width=1664
+screen_height=1152
+start_x_server "${screen_width}x$screen_height"
+
+# The fixture: 100 lines, four pages and a bit. wello-render draws the pages
+# that Space and then F1 bring: page 3 is left after its first character
+# because F1's scan code is still waiting, so the window never waits there.
+make_lines 100 >"$work/lines.txt"
+make_lines 3000 >"$work/long.txt"
+"$render" --keys Space,F1 "$work/lines.txt" "$work/render" >/dev/null
+for page in 1 2 4; do
+  [ -s "$work/render/page-00$page.png" ] || fail "wello-render drew no page $page"
+done
+
+window_size() {
+  xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd ' '
+}
+
+# --- The pages, the keys, the shape of the window.
+start_wello "$work/lines.txt"
+[ "$(xdotool search --name "$wello_window" | wc -l)" = 1 ] || fail "more than one window"
+title=$(xdotool getwindowname "$window")
+[ "$title" = "WELLO - $work/lines.txt" ] || fail "the window is titled \"$title\", not after its file"
+read -r width height <<<"$(window_size)"
+((width >= 640 && height >= 480 && width * 3 == height * 4)) || fail "window is ${width}x${height}, not 4:3 of at least 640x480"
+pass "one window titled \"$title\", ${width}x${height}"
+expect_picture "$work/render/page-001.png" "the first page as wello-render draws it"
+xdotool key space
+expect_picture "$work/render/page-002.png" "a key shows the next page"
+xdotool key F1
+expect_picture "$work/render/page-004.png" "F1 is read as 0 and its scan code"
+
+xdotool key alt+Return
+wait_until 10 test "$(window_size)" = "$screen_width $screen_height" || fail "Alt+Enter did not make the window full screen"
+expect_picture "$work/render/page-004.png" "Alt+Enter: full screen, 4:3 between black bars, the page not turned"
+xdotool key alt+Return
+wait_until 10 test "$(window_size)" != "$screen_width $screen_height" || fail "Alt+Enter did not leave full screen"
+pass "Alt+Enter again leaves full screen"
+
+xdotool windowsize --sync "$window" 1024 576
+expect_picture "$work/render/page-004.png" "resized to 1024x576: 4:3 between black bars"
+
+xdotool key Escape
+expect_status 0 "Esc"
+[ ! -s "$work/stdout" ] && [ ! -s "$work/stderr" ] || fail "Esc: wello wrote $(cat "$work/stdout" "$work/stderr")"
+
+# --- Ctrl-Break, from the window and from the terminal.
+for how in ctrl+c ctrl+Pause SIGINT; do
+  start_wello "$work/lines.txt"
+  expect_picture "$work/render/page-001.png" "$how: first page shown"
+  if [ "$how" = SIGINT ]; then
+    kill -INT "$(cat "$work/pid")"
+  else
+    xdotool key "$how"
+  fi
+  expect_status 255 "Ctrl-Break by $how"
+done
+
+# --- Closing the window as its close button does (WM_DELETE_WINDOW from
+# the window manager): the program ends as Esc would, also with keys typed
+# ahead and pages left to draw.
+start_wello "$work/lines.txt"
+expect_picture "$work/render/page-001.png" "close: first page shown"
+wmctrl -i -c "$window"
+expect_status 0 "closing the window"
+
+start_wello "$work/long.txt"
+xdotool type --delay 1 "abcdefghijklmnopqrstuvwxyz"
+wmctrl -i -c "$window"
+expect_status 0 "closing the window with keys typed ahead"
+
+# --- WELLO_TEXT=utf-8: a UTF-8 file with LF line ends and a tab shows as
+# wello-render --text utf-8 draws it, which its own test holds to the pages
+# of the DOS file of the same text.
+printf 'Gr\303\274\303\237e aus \342\225\224\342\225\220\342\225\227\n\tK\303\266ln\n' >"$work/utf8.txt"
+"$render" --text utf-8 "$work/utf8.txt" "$work/render-utf8" >/dev/null
+"$render" "$work/utf8.txt" "$work/render-bytes" >/dev/null
+! cmp -s "$work/render-utf8/page-001.png" "$work/render-bytes/page-001.png" || fail "utf-8 draws the bytes as they are"
+export WELLO_TEXT=utf-8
+start_wello "$work/utf8.txt"
+unset WELLO_TEXT
+expect_picture "$work/render-utf8/page-001.png" "WELLO_TEXT=utf-8: the text as a DOS file of it shows"
+xdotool key Escape
+expect_status 0 "Esc after the UTF-8 page"

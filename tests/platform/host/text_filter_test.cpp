@@ -1,0 +1,126 @@
+// WELLO_TEXT: UTF-8 text shows as the DOS file of the same text would, in
+// reads of any size; dos shows the bytes as they are; auto tells the two
+// apart by the file's start.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/host/posix_file.h"
+#include "platform/host/text_filter.h"
+#include "tests/support/viewer_harness.h"
+
+namespace {
+
+using platform::TextMode;
+using wello_test::FailingAt;
+using wello_test::RunViewer;
+using wello_test::ViewerRun;
+using wello_test::WriteFixture;
+
+// A file given one byte a read, so that every character is broken off by a
+// read somewhere.
+class OneByteReads final : public platform::ByteSource {
+ public:
+  explicit OneByteReads(std::string bytes) : bytes_(std::move(bytes)) {}
+  Result Read(std::span<uint8_t> into) override {
+    if (next_ == bytes_.size() || into.empty()) return {0, 0};
+    into[0] = static_cast<uint8_t>(bytes_[next_++]);
+    return {1, 0};
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t next_ = 0;
+};
+
+ViewerRun Show(const std::string& bytes, TextMode mode) {
+  return RunViewer(WriteFixture(bytes), {.openFile = platform::TextOpener(platform::OpenPosixFile, mode)});
+}
+
+ViewerRun ShowInOneByteReads(const std::string& bytes, TextMode mode) {
+  return RunViewer("ONEBYTE.TXT", {.openFile = platform::TextOpener(
+                                       [bytes](const std::string&, int&) -> std::unique_ptr<platform::ByteSource> {
+                                         return std::make_unique<OneByteReads>(bytes);
+                                       },
+                                       mode)});
+}
+
+void ExpectSameRun(const ViewerRun& shown, const ViewerRun& expected, const std::string& name) {
+  EXPECT_EQ(shown.status, expected.status) << name;
+  EXPECT_EQ(shown.readsAtPageEnds, expected.readsAtPageEnds) << name;
+  EXPECT_TRUE(shown.pages == expected.pages) << name << ": the pages differ";
+}
+
+TEST(DosText, Utf8TextShowsAsTheDosFileOfTheSameText) {
+  struct Row {
+    const char* name;
+    std::string utf8;
+    std::string dos;
+  };
+  const Row rows[] = {
+      {"umlauts and sharp s", "Grüße, Äpfel, café £½", "Gr\x81\xE1" "e, \x8Epfel, caf\x82 \x9C\xAB"},
+      {"box drawing and shades", "╔═╗░▒▓\n║ ║\n╚═╝", "\xC9\xCD\xBB\xB0\xB1\xB2\r\xBA \xBA\r\xC8\xCD\xBC"},
+      {"the PC's pictures, but not for the codes the viewer acts on", "☺♥→←", "\x01\x03?\x1B"},
+      {"no code page form", "5 € — ok 😀", "5 ? ? ok ?"},
+      {"invalid bytes", "a\xFF" "b\xC3(c\xE2\x82", "a?b?(c?"},
+      {"a byte order mark at the start only", "\xEF\xBB\xBFhi \xEF\xBB\xBF", "hi ?"},
+      {"LF, CR LF and a lone CR each end one line", "a\nb\r\nc\rd\r\r\ne", "a\rb\rc\rd\r\re"},
+      {"tabs to the next multiple of 8", "a\tbc\td\n\tx\t\ty", "a       bc      d\r        x               y"},
+      {"a long line still wraps at 80", std::string(100, 'w') + "\tz", std::string(100, 'w') + "    z"},
+  };
+  for (const Row& row : rows) {
+    const ViewerRun expected = Show(row.dos, TextMode::kDos);
+    ExpectSameRun(Show(row.utf8, TextMode::kUtf8), expected, row.name);
+    ExpectSameRun(ShowInOneByteReads(row.utf8, TextMode::kUtf8), expected, std::string(row.name) + ", one byte a read");
+  }
+}
+
+TEST(DosText, DosModeShowsTheBytesAsTheyAre) {
+  std::string everyByte;
+  for (int i = 0; i < 256; ++i) everyByte += static_cast<char>(i == 26 ? 'x' : i);
+  ExpectSameRun(Show(everyByte + "Grüße\n\t", TextMode::kDos), RunViewer(WriteFixture(everyByte + "Grüße\n\t")),
+                "every byte");
+  std::string error;
+  EXPECT_EQ(platform::ParseTextMode("", error), TextMode::kDos) << "unset or empty";
+}
+
+TEST(DosText, AutoTakesUtf8OnlyWhereTheFileStartLooksLikeIt) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    TextMode seenAs;
+  };
+  const Row rows[] = {
+      {"UTF-8 with umlauts", "Grüße\r\naus\r\n", TextMode::kUtf8},
+      {"ASCII with LF line ends", "one\ntwo\tthree\n", TextMode::kUtf8},
+      {"ASCII with CR LF line ends", "one\r\ntwo\tthree\r\n", TextMode::kDos},
+      {"ASCII without line ends", "one\ttwo", TextMode::kDos},
+      {"code page 437 with LF line ends", "Gr\x81\xE1" "e\n\xC9\xCD\xBB\n", TextMode::kDos},
+      {"UTF-8 whose first read breaks off a character", "ü\r\n" + std::string(4091, 'a') + "ü", TextMode::kUtf8},
+  };
+  for (const Row& row : rows) {
+    ExpectSameRun(Show(row.bytes, TextMode::kAuto), Show(row.bytes, row.seenAs), row.name);
+  }
+}
+
+TEST(DosText, AFailingReadStillGivesItsRunTimeError) {
+  const std::string text(300, 'a');
+  for (const TextMode mode : {TextMode::kUtf8, TextMode::kAuto}) {
+    const ViewerRun run = RunViewer("FAILING.TXT", {.openFile = platform::TextOpener(FailingAt(text, 128), mode)});
+    const ViewerRun asDos = RunViewer("FAILING.TXT", {.openFile = FailingAt(text, 128)});
+    EXPECT_EQ(run.status, 161);
+    EXPECT_EQ(run.errorReport, asDos.errorReport);
+    ExpectSameRun(run, asDos, "a read failing after 128 bytes");
+  }
+}
+
+TEST(DosText, ABadValueIsNamedWithTheGoodOnes) {
+  std::string error;
+  EXPECT_FALSE(platform::ParseTextMode("utf8", error));
+  EXPECT_EQ(error, "WELLO_TEXT is \"utf8\"; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's "
+                   "bytes as they are");
+}
+
+}  // namespace
