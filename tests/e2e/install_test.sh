@@ -35,6 +35,46 @@ grep -q "$prefix/lib/wello/wello-window.so" "/proc/$(cat "$work/pid")/maps" ||
 xdotool key Escape
 expect_status 0 "the installed wello shows its window, with the module from the prefix"
 
+# An installed wello never loads a module from beside itself: a file there
+# that is no module changes nothing.
+printf 'no module\n' >"$prefix/bin/wello-window.so"
+start_wello "$work/lines.txt"
+grep -q "$prefix/lib/wello/wello-window.so" "/proc/$(cat "$work/pid")/maps" ||
+  fail "with a file beside it, the installed wello's window does not come from lib/wello/"
+xdotool key Escape
+expect_status 0 "a wello-window.so beside the installed wello is not loaded"
+rm "$prefix/bin/wello-window.so"
+
+# expect_refused WELLO PATTERN WHAT: WELLO asked for a window ends with the
+# no-display status and one line matching PATTERN.
+expect_refused() {
+  local status=0
+  WELLO_DISPLAY=window setsid "$1" "$work/lines.txt" </dev/null >/dev/null 2>"$work/refused" || status=$?
+  [ "$status" = 200 ] && [ "$(wc -l <"$work/refused")" = 1 ] && grep -Eq "$2" "$work/refused" ||
+    fail "$3: status $status, $(cat "$work/refused")"
+  pass "$3: $(cat "$work/refused")"
+}
+# A copy in a folder that anyone may write, beside another's file of the
+# module's name, looks for the module in the library folder beside that
+# folder only.
+shared=$(realpath "$work")/shared
+mkdir -m 1777 "$shared"
+cp "$prefix/bin/wello" "$shared/wello"
+printf 'no module\n' >"$shared/wello-window.so"
+[ "$(id -u)" != 0 ] || chown 65534:65534 "$shared/wello-window.so"
+expect_refused "$shared/wello" "^wello: cannot load the window display: $(realpath "$work")/lib/wello/wello-window.so: No such file or directory\$" \
+  "a copy of the installed wello beside another file of the module's name"
+# A library folder that others may write is refused, and so is a module.
+library=$(realpath "$prefix/lib/wello")
+chmod g+w "$library"
+expect_refused "$wello" "^wello: will not load the window display: $library may be written by others than its owner\$" \
+  "a library folder its group may write"
+chmod g-w "$library"
+chmod o+w "$library/wello-window.so"
+expect_refused "$wello" "^wello: will not load the window display: $library/wello-window.so may be written by others than its owner\$" \
+  "a module anyone may write"
+chmod o-w "$library/wello-window.so"
+
 for page in wello wello-render; do
   manual="$prefix/share/man/man1/$page.1"
   [ -f "$manual" ] || fail "$page.1 is not installed into share/man/man1/"

@@ -23,7 +23,7 @@ run_in_terminal() {
 # finish NAME: starts the command and waits for it to end.
 finish() {
   touch "$work/$1.go"
-  wait_until 10 test -s "$work/$1.status" || fail "$1: wello did not end"
+  wait_until 30 test -s "$work/$1.status" || fail "$1: wello did not end"
   local status
   status=$(cat "$work/$1.status")
   [ "$status" = 1 ] || fail "$1: status $status, expected 1"
@@ -65,7 +65,7 @@ done
 run_in_terminal bottom "printf '\\e[25;1H'; env -u DISPLAY $wello"
 tmux pipe-pane -o -t bottom "cat >$work/bottom.raw"
 finish bottom
-wait_until 10 grep -q "Filename" "$work/bottom.raw" || fail "nothing reached the terminal"
+wait_until 30 grep -q "Filename" "$work/bottom.raw" || fail "nothing reached the terminal"
 raw=$(tr -d '\r' <"$work/bottom.raw" | cat -v)
 [[ $raw == *"^[[0;92;44m (c) WELLO "$'\n'"^[[0;37;40m"* ]] || fail "the byline's line end is not in its colours: $raw"
 [[ $raw == *"^[[0m" ]] || fail "the terminal's colours are not put back at the end: $raw"

@@ -225,6 +225,15 @@ TEST(RenderTool, TextUtf8WritesThePagesOfTheDosFileOfTheSameText) {
     ASSERT_EQ(dos.pages.size(), 1u);
     EXPECT_EQ(ReadPng(out + "/page-001.png").indices, dos.pages[0]) << mode;
   }
+  // A pipe that gives a few ASCII bytes first and the UTF-8 text after a
+  // pause is decided on the same start as the file.
+  const auto slowDos = wello_test::RunViewer(wello_test::WriteFixture("abcGr\x81\xE1" "e\r\xC9\xCD\xBB     x\r"));
+  const std::string slowOut = wello_test::FreshTemporaryFolder();
+  const std::string slowPipe = "(printf abc; sleep 0.5; cat " + utf8 + ") | " + WELLO_RENDER + " --text auto /dev/stdin " +
+                               slowOut + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(slowPipe.c_str()), 0);
+  ASSERT_EQ(slowDos.pages.size(), 1u);
+  EXPECT_EQ(ReadPng(slowOut + "/page-001.png").indices, slowDos.pages[0]) << "auto, from a slow pipe";
   const auto wrong = wello_test::RunChild({WELLO_RENDER, "--text", "latin-1", utf8, "/nonexistent/out"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err.rfind("wello-render: --text can be dos, utf-8 or auto\n", 0), 0u) << wrong.err;
