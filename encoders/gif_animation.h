@@ -8,13 +8,14 @@
 // rows more uniform (fewer changes of value along them, which LZW codes
 // in fewer bits). The picture can be shown taller, its lines repeated as
 // the nearest line to each of the GIF's (the window's 4:3 shape). It plays
-// in a loop. The file is written under a temporary name and takes its own
-// name only when complete.
+// in a loop. A file takes its name only when complete (see OutputFile).
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "encoders/output_file.h"
 
 struct GifFileType;
 
@@ -27,9 +28,9 @@ class GifAnimation {
   GifAnimation(const GifAnimation&) = delete;
   GifAnimation& operator=(const GifAnimation&) = delete;
 
-  // Starts the file for pictures of width x height, shown shownHeight lines
-  // tall; on failure error names it and says why.
-  bool Open(const std::string& path, int width, int height, int shownHeight, std::string& error);
+  // Starts the animation in an opened file, for pictures of width x height
+  // shown shownHeight lines tall; on failure error names it and says why.
+  bool Open(OutputFile file, int width, int height, int shownHeight, std::string& error);
 
   // Adds a picture (width x height indices) shown for hundredths of a
   // second. A delay beyond what one frame can hold continues in frames that
@@ -39,7 +40,8 @@ class GifAnimation {
   // Ends the file and gives it its name.
   bool Close(std::string& error);
 
-  int64_t Bytes() const { return bytes_; }
+  // The file's size once closed; 0 for a pipe or a device.
+  int64_t Bytes() const { return file_.Bytes(); }
 
  private:
   bool PutFrame(std::span<const uint8_t> picture, int hundredths, std::string& error);
@@ -49,8 +51,7 @@ class GifAnimation {
                 std::vector<uint8_t>& out);
   bool Failed(std::string& error, int code);
 
-  std::string path_;
-  std::string temporary_;
+  OutputFile file_;
   GifFileType* gif_ = nullptr;
   int width_ = 0;
   int height_ = 0;
@@ -62,7 +63,6 @@ class GifAnimation {
   std::vector<uint8_t> candidate_;
   std::vector<uint16_t> table_;        // the LZW strings: by string and next value, the code; 0 for none
   std::vector<std::size_t> tableUsed_;
-  int64_t bytes_ = 0;
 };
 
 }  // namespace encoders

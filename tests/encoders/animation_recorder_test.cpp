@@ -49,10 +49,13 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   Recorded recorded;
   recorded.gifPath = wello_test::FreshTemporaryFolder() + "/run.gif";
   std::string error;
+  encoders::OutputFile gifFile;
+  EXPECT_EQ(gifFile.Open(recorded.gifPath, error), encoders::OutputFile::Opened::kYes) << error;
   encoders::GifAnimation gif;
   const int width = shape.overscan ? platform::kOverscanWidth : platform::kScreenWidth;
   const int height = shape.overscan ? platform::kOverscanHeight : platform::kScreenHeight;
-  EXPECT_TRUE(gif.Open(recorded.gifPath, width, height, shape.shownHeight ? shape.shownHeight : height, error)) << error;
+  const int shownHeight = shape.shownHeight ? shape.shownHeight : height;
+  EXPECT_TRUE(gif.Open(std::move(gifFile), width, height, shownHeight, error)) << error;
   encoders::AnimationRecorder recorder(gif, kHold, shape.overscan);
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
@@ -344,9 +347,11 @@ TEST(GifAnimation, EveryFrameDecodesToItsPicture) {
   const std::vector<Picture> pictures = {black, text, more, more, grey, beyond, erased, black, text};
   for (const int shownHeight : {350, 480}) {
     const std::string path = wello_test::FreshTemporaryFolder() + "/frames.gif";
-    encoders::GifAnimation gif;
     std::string error;
-    ASSERT_TRUE(gif.Open(path, 640, 350, shownHeight, error)) << error;
+    encoders::OutputFile file;
+    ASSERT_EQ(file.Open(path, error), encoders::OutputFile::Opened::kYes) << error;
+    encoders::GifAnimation gif;
+    ASSERT_TRUE(gif.Open(std::move(file), 640, 350, shownHeight, error)) << error;
     for (const Picture& picture : pictures) ASSERT_TRUE(gif.AddFrame(picture, 5, error)) << error;
     ASSERT_TRUE(gif.Close(error)) << error;
     const Decoded decoded = DecodeWhole(path);
