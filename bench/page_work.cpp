@@ -2,18 +2,18 @@
 // For each FILE, its first page as the viewer lays it out is drawn over and
 // over, by turns: by the plainest kernel of the page's work (the picture
 // cleared, then for each character the glyph's 14 lines into the scratch
-// cell, the 135 reads and erasing writes of the capture and one write per
-// lit pixel, with constant offsets) and by the viewer itself through the
-// in-memory display (page loop, file, key tests, PlotWavyChar and the video
-// services), at the instant pace and with its services counted at the
-// period pace. Both must make the byte-identical picture. Prints
-// microseconds a page (medians of ROUNDS rounds) and the ratios.
+// cell, the 135 reads and erasing writes of the capture, a column's 15 lines
+// at constant offsets, and one write per lit pixel) and by the viewer itself
+// through the in-memory display (page loop, file, key tests, PlotWavyChar
+// and the video services), at the instant pace and with its services
+// counted at the period pace. Both must make the byte-identical picture.
+// Prints microseconds a page (medians of ROUNDS rounds) and the ratios.
 //   page_work [--store-bypass] [ROUNDS] FILE...
 // The processor's speculative store bypass is switched off for the run
 // unless --store-bypass is given: with it on, the same code on this machine
-// runs in one of two states from run to run, up to 3.5 times apart, as its
-// loads are predicted to pass the stores before them or not, which drowns
-// any difference in the work.
+// runs in one of two or more states from run to run, up to 3.5 times apart,
+// as its loads are predicted to pass the stores before them or not, which
+// drowns any difference in the work.
 
 #include <sys/prctl.h>
 
@@ -126,7 +126,8 @@ bool DrawsGlyph(uint8_t ch) {
     }
     const int left = (c.col + 1) * kCellWidth;
     const int top = (c.row + 1) * kCellHeight;
-#pragma GCC unroll 9
+    // The columns are not unrolled: nine copies of the capture take the
+    // kernel, as the processor predicts their loads, to twice its time.
     for (int x = 0; x < kCaptureColumns; ++x) {
       uint32_t lines = 0;
 #pragma GCC unroll 15

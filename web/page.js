@@ -45,7 +45,7 @@
   // that the control shows what the run is given.
   function showSettings() {
     for (const control of settingControls) {
-      const value = settings.get(control.dataset.setting) ?? control.dataset.default;
+      const value = settings.get(control.dataset.setting) || control.dataset.default;  // empty: the default
       if (control.type === 'checkbox') {
         control.checked = value === '1';
         continue;

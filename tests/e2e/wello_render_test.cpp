@@ -30,6 +30,7 @@ struct PalettePng {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> indices;
+  int bitDepth = 0;  // of a palette picture
   std::vector<platform::Rgb> palette;
   std::vector<uint8_t> rgb;  // of an RGB picture, in place of indices and palette
 };
@@ -40,16 +41,25 @@ PalettePng ReadPng(const std::string& path) {
   if (!file) return result;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
+  std::vector<std::vector<png_byte>> lines;  // made before libpng can jump out
+  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     return PalettePng{};
   }
   png_init_io(png, file.get());
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
+  // The file's bit depth, then 4-bit indices read one a byte, as 8-bit ones are.
+  png_read_info(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  png_set_packing(png);
+  png_read_update_info(png, info);
+  lines.assign(png_get_image_height(png, info), std::vector<png_byte>(png_get_rowbytes(png, info)));
+  for (auto& line : lines) rows.push_back(line.data());
+  png_read_image(png, rows.data());
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && (depth == 8 || depth == 4)) {
+    result.bitDepth = depth;
     result.width = static_cast<int>(png_get_image_width(png, info));
     result.height = static_cast<int>(png_get_image_height(png, info));
-    png_bytepp rows = png_get_rows(png, info);
     for (int y = 0; y < result.height; ++y) result.indices.insert(result.indices.end(), rows[y], rows[y] + result.width);
     png_colorp colours;
     int count = 0;
@@ -58,7 +68,6 @@ PalettePng ReadPng(const std::string& path) {
   } else if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
     result.width = static_cast<int>(png_get_image_width(png, info));
     result.height = static_cast<int>(png_get_image_height(png, info));
-    png_bytepp rows = png_get_rows(png, info);
     for (int y = 0; y < result.height; ++y) result.rgb.insert(result.rgb.end(), rows[y], rows[y] + 3 * result.width);
   }
   png_destroy_read_struct(&png, &info, nullptr);
@@ -83,7 +92,9 @@ TEST(RenderTool, WritesEachPageAsTheViewerShowsItInThePcPalette) {
     ASSERT_EQ(png.width, 640);
     ASSERT_EQ(png.height, 350);
     EXPECT_EQ(png.indices, run.pages[i]) << "page " << i + 1;
-    ASSERT_EQ(png.palette.size(), 256u);
+    // Every index of the page fits in 4 bits: the 16 PC colours.
+    EXPECT_EQ(png.bitDepth, 4);
+    ASSERT_EQ(png.palette.size(), 16u);
     EXPECT_TRUE(std::equal(png.palette.begin(), png.palette.end(), platform::PcPalette().begin()));
   }
   EXPECT_FALSE(fs::exists(out + "/page-003.png"));
