@@ -23,7 +23,8 @@ struct OptionRow {
 constexpr OptionRow kOptions[] = {
     {"--keys", "LIST", "keys typed when the viewer waits, comma-separated (Space once used up);\n"
      "                  KEY@N types KEY right after the viewer's Nth read from FILE, KEY@Tms once\n"
-     "                  T ms of the old machine's time have passed (see --pace)",
+     "                  T ms of the old machine's time have passed (at any factor of --pace the\n"
+     "                  same; not with --pace instant)",
      [](RenderOptions& o, std::string_view value, std::string&) {
        o.keys = value;
        return true;
