@@ -158,8 +158,8 @@ std::string RenderUsage() {
     text += left + row.what + "\n";
   }
   text +=
-      "\nExit status: the viewer's; 2 for a bad command line or key list, 3 when OUTDIR or a\n"
-      "file in it cannot be made or written.\n";
+      "\nExit status: the viewer's; 2 for a bad command line or key list, or a FILE or --animate\n"
+      "path refused; 3 when OUTDIR, a file in it or the GIF cannot be made or written.\n";
   return text;
 }
 
