@@ -29,8 +29,8 @@ enum class TextMode {
 };
 
 // The mode for a WELLO_TEXT value (or --text MODE); nothing for an unknown
-// one, and error says why.
-std::optional<TextMode> ParseTextMode(std::string_view value, std::string& error);
+// one.
+std::optional<TextMode> ParseTextMode(std::string_view value);
 
 // True when bytes (a file's start) are UTF-8 text: valid UTF-8 (a character
 // broken off at the end aside) holding a multi-byte character, or line

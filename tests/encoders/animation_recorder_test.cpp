@@ -253,8 +253,8 @@ TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
     const char* message;
   };
   const Row rows[] = {
-      {{"--pace", "fast"}, "wello-render: --pace fast: it can be \"period\""},
-      {{"--pace", "0"}, "wello-render: --pace 0: it can be"},
+      {{"--pace", "fast"}, "wello-render: --pace \"fast\": it can be \"period\""},
+      {{"--pace", "0"}, "wello-render: --pace \"0\": it can be"},
       {{"--animate", folder + "/b.gif", "--hold", "-1"}, "wello-render: --hold needs a number of seconds"},
       {{"--animate", folder + "/b.gif", "--hold", "soon"}, "wello-render: --hold needs a number of seconds"},
       {{"--hold", "2"}, "wello-render: --hold is for an animation"},
