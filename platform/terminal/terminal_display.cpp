@@ -35,6 +35,8 @@ using std::chrono::milliseconds;
 
 // How long the rest of an escape sequence may take after its Esc.
 constexpr milliseconds kEscapeTimeout{80};
+// How often a page being drawn looks for keys.
+constexpr milliseconds kReadInterval{1};
 // How long the terminal may take to answer the device attributes query.
 constexpr milliseconds kQueryTimeout{300};
 // Its answers are short; what comes while they are awaited is kept as keys
@@ -106,6 +108,7 @@ class TerminalDisplay final : public Host {
   Clock::time_point lastPresent_{};
   Clock::duration interval_{kSymbolsInterval};
   Clock::time_point lastInput_{};
+  Clock::time_point lastRead_{};
 
   bool breakSignalled_ = false;
   bool resizeSignalled_ = false;
@@ -344,7 +347,13 @@ void TerminalDisplay::DeliverKeys(Machine& machine) {
 }
 
 void TerminalDisplay::Poll(Machine& machine) {
-  if (terminal_.IsOpen()) TakeInput(machine);
+  // A key test comes with every character drawn; reading the terminal at
+  // most once a millisecond costs a page drawn at once a system call a
+  // character less, and no typist can tell.
+  if (terminal_.IsOpen() && Clock::now() - lastRead_ >= kReadInterval) {
+    lastRead_ = Clock::now();
+    TakeInput(machine);
+  }
   PresentWhenDue(machine);
   // Held to the machine's pace, the picture presented as it comes due.
   pacer_.Hold(machine, [&](milliseconds wait) {
