@@ -63,7 +63,7 @@ answer >/dev/null
 
 sample=$root/samples/welcome.txt
 dense=$work/dense.txt
-tr -s ' \n' ' ' <"$root/README.md" | tr -cd ' A-Za-z0-9.,;:()-' | fold -w 78 | head -23 | sed 's/$/\r/' >"$dense"
+tr -s ' \n' ' ' <"$root/README.md" | tr -cd ' A-Za-z0-9.,;:()-' | fold -w 78 | sed -n '1,23s/$/\r/p' >"$dense"
 commands=()
 for page in sample dense; do
   file=${!page}
