@@ -14,10 +14,6 @@ using std::chrono::nanoseconds;
 // of its end's and its start's, so no remainder is lost.
 int64_t Hundredths(nanoseconds time) { return time / std::chrono::milliseconds(10); }
 
-bool Shows(const std::vector<uint8_t>& frame, const platform::Machine& machine) {
-  return std::equal(frame.begin(), frame.end(), machine.pixels.begin());
-}
-
 }  // namespace
 
 nanoseconds AnimationRecorder::Time(const platform::Machine& machine) const {
@@ -28,23 +24,24 @@ nanoseconds AnimationRecorder::Time(const platform::Machine& machine) const {
 // the run's start.
 void AnimationRecorder::Start() {
   started_ = true;
-  pending_.assign(platform::kScreenWidth * platform::kScreenHeight, platform::kBlack);
+  pending_.ShowBlack();
   pendingStart_ = nanoseconds(0);
 }
 
 void AnimationRecorder::WritePending(nanoseconds until) {
   if (Failed()) return;
-  if (!gif_.AddFrame(pending_, Hundredths(until) - Hundredths(pendingStart_), error_)) return;
+  const platform::IndexPicture frame = pending_.Picture();
+  if (!gif_.AddFrame({frame.indices, std::size_t(frame.width) * frame.height}, Hundredths(until) - Hundredths(pendingStart_), error_)) return;
   ++frames_;
 }
 
 void AnimationRecorder::TakeFrame(const platform::Machine& machine, nanoseconds now) {
-  if (Shows(pending_, machine)) return;
+  if (!pending_.Outdated(machine)) return;
   if (now - pendingStart_ >= kFrameSpacing) {
     WritePending(now);
     pendingStart_ = now;
   }
-  std::copy(machine.pixels.begin(), machine.pixels.end(), pending_.begin());
+  pending_.Take(machine);
 }
 
 void AnimationRecorder::Watch(const platform::Machine& machine) {
@@ -63,7 +60,7 @@ void AnimationRecorder::KeyRead(const platform::Machine& machine) {
 
 void AnimationRecorder::Ended(const platform::Machine& machine) {
   if (!started_) return;
-  if (machine.videoMode == platform::kGraphicsMode && !Shows(pending_, machine)) KeyRead(machine);
+  if (machine.videoMode == platform::kGraphicsMode && pending_.Outdated(machine)) KeyRead(machine);
   WritePending(Time(machine));
 }
 

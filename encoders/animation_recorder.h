@@ -14,6 +14,7 @@
 
 #include "encoders/gif_animation.h"
 #include "platform/machine.h"
+#include "platform/picture/shown_picture.h"
 
 namespace encoders {
 
@@ -50,7 +51,7 @@ class AnimationRecorder {
   std::chrono::nanoseconds hold_;
   std::chrono::nanoseconds held_{0};  // the holds so far
   bool started_ = false;
-  std::vector<uint8_t> pending_;  // the frame shown since pendingStart_
+  platform::ShownPicture pending_;  // the frame shown since pendingStart_
   std::chrono::nanoseconds pendingStart_{0};
   int frames_ = 0;
   std::string error_;

@@ -1,18 +1,16 @@
 #include "encoders/gif_animation.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/machine.h"
 #include "platform/palette.h"
+#include "platform/picture/pixel_rect.h"
 
 namespace encoders {
 namespace {
@@ -21,34 +19,6 @@ constexpr int kWidth = platform::kScreenWidth;
 constexpr int kHeight = platform::kScreenHeight;
 constexpr int kPcColours = 16;
 constexpr int kLongestDelay = 65535;  // a frame's delay is a 16-bit count
-
-struct Rect {
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
-// The smallest rectangle that holds every pixel in which the pictures
-// differ; empty when they are the same.
-Rect ChangedRect(std::span<const uint8_t> before, std::span<const uint8_t> after) {
-  int top = 0;
-  int bottom = kHeight;
-  auto line = [](std::span<const uint8_t> picture, int y) { return picture.data() + y * kWidth; };
-  while (top < kHeight && std::memcmp(line(before, top), line(after, top), kWidth) == 0) ++top;
-  if (top == kHeight) return {};
-  while (std::memcmp(line(before, bottom - 1), line(after, bottom - 1), kWidth) == 0) --bottom;
-  int left = kWidth;
-  int right = 0;
-  for (int y = top; y < bottom; ++y) {
-    const uint8_t* a = line(before, y);
-    const uint8_t* b = line(after, y);
-    int x = 0;
-    while (x < left && a[x] == b[x]) ++x;
-    left = std::min(left, x);
-    x = kWidth;
-    while (x > right && a[x - 1] == b[x - 1]) --x;
-    right = std::max(right, x);
-  }
-  return {left, top, right - left, bottom - top};
-}
 
 ColorMapObject* MakeColourMap(int colours) {
   std::array<GifColorType, 256> entries{};
@@ -65,29 +35,21 @@ GifAnimation::~GifAnimation() {
   if (gif_) {
     int ignored = 0;
     EGifCloseFile(gif_, &ignored);
-    ::unlink(temporary_.c_str());
   }
 }
 
 bool GifAnimation::Failed(std::string& error, int code) {
-  error = path_ + ": " + (code == E_GIF_ERR_WRITE_FAILED ? std::strerror(errno) : GifErrorString(code));
+  error = "cannot write " + file_.Path() + ": " + (code == E_GIF_ERR_WRITE_FAILED ? std::strerror(errno) : GifErrorString(code));
   return false;
 }
 
-bool GifAnimation::Open(const std::string& path, std::string& error) {
-  path_ = path;
-  temporary_ = path + ".XXXXXX";
-  const int descriptor = ::mkstemp(temporary_.data());
-  if (descriptor < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  ::fchmod(descriptor, 0644);
+bool GifAnimation::Open(OutputFile file, std::string& error) {
+  file_ = std::move(file);
+  const int descriptor = file_.TakeDescriptor();
   int code = 0;
   gif_ = EGifOpenFileHandle(descriptor, &code);
   if (!gif_) {
     ::close(descriptor);
-    ::unlink(temporary_.c_str());
     return Failed(error, code);
   }
   EGifSetGifVersion(gif_, true);
@@ -117,10 +79,10 @@ bool GifAnimation::AddFrame(std::span<const uint8_t> picture, int64_t hundredths
 }
 
 bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, std::string& error) {
-  Rect rect{0, 0, kWidth, kHeight};
+  platform::PixelRect rect{0, 0, kWidth, kHeight};
   if (!previous_.empty()) {
-    rect = ChangedRect(previous_, picture);
-    if (rect.width == 0) rect = {0, 0, 1, 1};  // a frame must hold a pixel: one that stays as it is
+    rect = platform::ChangedRect(previous_.data(), picture.data(), kWidth, kHeight);
+    if (rect.Empty()) rect = {0, 0, 1, 1};  // a frame must hold a pixel: one that stays as it is
   } else {
     previous_.resize(picture.size());
   }
@@ -132,19 +94,19 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   const std::size_t length = EGifGCBToExtension(&control, extension);
 
   bool beyondPcColours = false;
-  for (int y = rect.top; y < rect.top + rect.height && !beyondPcColours; ++y) {
-    const uint8_t* pixels = picture.data() + y * kWidth + rect.left;
+  for (int y = rect.y; y < rect.y + rect.height && !beyondPcColours; ++y) {
+    const uint8_t* pixels = picture.data() + y * kWidth + rect.x;
     beyondPcColours = std::any_of(pixels, pixels + rect.width, [](uint8_t colour) { return colour >= kPcColours; });
   }
   ColorMapObject* colours = beyondPcColours ? MakeColourMap(256) : nullptr;
   int written = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
   if (written != GIF_ERROR) {
-    written = EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, colours);
+    written = EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, colours);
   }
   if (colours) GifFreeMapObject(colours);
   line_.resize(rect.width);
-  for (int y = rect.top; y < rect.top + rect.height && written != GIF_ERROR; ++y) {
-    std::copy_n(picture.data() + y * kWidth + rect.left, rect.width, line_.data());
+  for (int y = rect.y; y < rect.y + rect.height && written != GIF_ERROR; ++y) {
+    std::copy_n(picture.data() + y * kWidth + rect.x, rect.width, line_.data());
     written = EGifPutLine(gif_, line_.data(), rect.width);
   }
   if (written == GIF_ERROR) return Failed(error, gif_->Error);
@@ -156,18 +118,8 @@ bool GifAnimation::Close(std::string& error) {
   int code = 0;
   const int closed = EGifCloseFile(gif_, &code);
   gif_ = nullptr;
-  if (closed == GIF_ERROR) {
-    ::unlink(temporary_.c_str());
-    return Failed(error, code);
-  }
-  struct stat status {};
-  if (::stat(temporary_.c_str(), &status) == 0) bytes_ = status.st_size;
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    error = path_ + ": " + std::strerror(errno);
-    ::unlink(temporary_.c_str());
-    return false;
-  }
-  return true;
+  if (closed == GIF_ERROR) return Failed(error, code);
+  return file_.Commit(error);
 }
 
 }  // namespace encoders

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/font.h"
+#include "platform/machine_clock.h"
 #include "platform/pace.h"
 #include "platform/video_modes.h"
 
@@ -93,6 +94,12 @@ struct Machine {
   int pendingIoError = 0;
   std::string badSetting;  // the message of the first bad WELLO_* setting, acted on in the graphics mode
   uint64_t fileCharactersRead = 0;
+
+  // Someone watches the machine as it runs (a window, a terminal, a web
+  // page): its clock is held to the wall clock at its pace. Pictures made
+  // in the machine's own time (wello-render) are not held.
+  bool shownInRealTime = false;
+  MachineClock clock;
 
   TextCell& CellAt(int column, int row) { return text[(row - 1) * kTextColumns + (column - 1)]; }
 };

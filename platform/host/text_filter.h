@@ -25,12 +25,12 @@ namespace platform {
 enum class TextMode {
   kDos,   // the file's bytes as they are (unset or empty)
   kUtf8,  // UTF-8 text, turned into the DOS file of the same text
-  kAuto,  // UTF-8 when the file's start looks like it, else as it is
+  kAuto,  // UTF-8 when the file's first 64 KB (or all of a shorter file) look like it, else as it is
 };
 
 // The mode for a WELLO_TEXT value (or --text MODE); nothing for an unknown
-// one, and error says why.
-std::optional<TextMode> ParseTextMode(std::string_view value, std::string& error);
+// one.
+std::optional<TextMode> ParseTextMode(std::string_view value);
 
 // True when bytes (a file's start) are UTF-8 text: valid UTF-8 (a character
 // broken off at the end aside) holding a multi-byte character, or line

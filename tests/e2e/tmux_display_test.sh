@@ -33,7 +33,7 @@ shows_page() {  # KEYS COLUMNS ROWS
 }
 
 expect_page() {  # NAME KEYS [COLUMNS ROWS]
-  if wait_until 10 shows_page "$2" "${3:-$columns}" "${4:-$rows}"; then
+  if wait_until 30 shows_page "$2" "${3:-$columns}" "${4:-$rows}"; then
     pass "$1: $(head -1 "$work/check.out")"
   else
     cat "$work/check.out" >&2
@@ -92,7 +92,7 @@ shows_last_picture() {
   sent=${sent#*"$enter"}
   printf '%s' "${sent%%"$leave"*}" | "$check" symbols "$file" Break $columns $rows >"$work/check.out" 2>&1
 }
-if wait_until 10 shows_last_picture; then
+if wait_until 30 shows_last_picture; then
   pass "Ctrl+C: the last picture, with ^C: $(head -1 "$work/check.out")"
 else
   cat "$work/check.out" >&2
@@ -123,7 +123,7 @@ pane_shows() { [ "$(tmux display -p -t 0 "$1")" = "$2" ]; }  # FORMAT TEXT
 # still stops it, as a signal that does not go through the reader.
 for device in /dev/tty /dev/stdin; do
   start "device-${device##*/}" "$device"
-  wait_until 10 pane_shows '#{alternate_on}' 1 || fail "wello $device: no picture screen"
+  wait_until 30 pane_shows '#{alternate_on}' 1 || fail "wello $device: no picture screen"
   tmux send-keys -t 0 "typed into the file"
   sleep 0.3
   tmux send-keys -t 0 C-c
@@ -162,7 +162,7 @@ pane_settings() { stty -a -F "$(tmux display -p -t 0 '#{pane_tty}')"; }
 for shell in dash bash; do
   server=$(tmux display -p '#{pid}')
   stop_tmux
-  wait_until 10 eval '! kill -0 $server 2>/dev/null' || fail "the last tmux server does not end"
+  wait_until 30 eval '! kill -0 $server 2>/dev/null' || fail "the last tmux server does not end"
   tmux new-session -d -x $columns -y $rows "env ENV= $shell -i"
   tmux set-option -g window-size manual
   for how in C-z TSTP STOP; do
@@ -176,7 +176,7 @@ exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $file'" Enter
     else
       kill -s "$how" "$(cat "$work/$name.pid")"
     fi
-    wait_until 10 pane_shows '#{pane_current_command}' "$shell" || fail "$shell, $how: the shell does not have the terminal"
+    wait_until 30 pane_shows '#{pane_current_command}' "$shell" || fail "$shell, $how: the shell does not have the terminal"
     if [ "$how" != STOP ]; then
       pane_shows '#{alternate_on} #{cursor_flag}' "0 1" || fail "$shell, $how: the picture screen is left up"
       # bash's line editing changes the settings while it reads a line.

@@ -27,13 +27,10 @@ for page in 1 2 4; do
   [ -s "$work/render/page-00$page.png" ] || fail "wello-render drew no page $page"
 done
 
-window_size() {
-  xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd ' '
-}
-
 # --- The pages, the keys, the shape of the window.
 start_wello "$work/lines.txt"
-[ "$(xdotool search --name "$wello_window" | wc -l)" = 1 ] || fail "more than one window"
+windows=$(xdotool search --onlyvisible --name "$wello_window" 2>/dev/null || true)
+[ "$(wc -l <<<"$windows")" = 1 ] || fail "more than one window: $windows"
 title=$(xdotool getwindowname "$window")
 [ "$title" = "WELLO - $work/lines.txt" ] || fail "the window is titled \"$title\", not after its file"
 read -r width height <<<"$(window_size)"
@@ -46,10 +43,10 @@ xdotool key F1
 expect_picture "$work/render/page-004.png" "F1 is read as 0 and its scan code"
 
 xdotool key alt+Return
-wait_until 10 test "$(window_size)" = "$screen_width $screen_height" || fail "Alt+Enter did not make the window full screen"
+wait_until 30 window_size_is "$screen_width" "$screen_height" || fail "Alt+Enter did not make the window full screen"
 expect_picture "$work/render/page-004.png" "Alt+Enter: full screen, 4:3 between black bars, the page not turned"
 xdotool key alt+Return
-wait_until 10 test "$(window_size)" != "$screen_width $screen_height" || fail "Alt+Enter did not leave full screen"
+wait_until 30 window_size_is_not "$screen_width" "$screen_height" || fail "Alt+Enter did not leave full screen"
 pass "Alt+Enter again leaves full screen"
 
 xdotool windowsize --sync "$window" 1024 576

@@ -41,8 +41,10 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   Recorded recorded;
   recorded.gifPath = wello_test::FreshTemporaryFolder() + "/run.gif";
   std::string error;
+  encoders::OutputFile gifFile;
+  EXPECT_EQ(gifFile.Open(recorded.gifPath, error), encoders::OutputFile::Opened::kYes) << error;
   encoders::GifAnimation gif;
-  EXPECT_TRUE(gif.Open(recorded.gifPath, error)) << error;
+  EXPECT_TRUE(gif.Open(std::move(gifFile), error)) << error;
   encoders::AnimationRecorder recorder(gif, kHold);
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
@@ -175,8 +177,8 @@ TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
     const char* message;
   };
   const Row rows[] = {
-      {{"--pace", "fast"}, "wello-render: --pace fast: it can be \"period\""},
-      {{"--pace", "0"}, "wello-render: --pace 0: it can be"},
+      {{"--pace", "fast"}, "wello-render: --pace \"fast\": it can be \"period\""},
+      {{"--pace", "0"}, "wello-render: --pace \"0\": it can be"},
       {{"--animate", folder + "/b.gif", "--hold", "-1"}, "wello-render: --hold needs a number of seconds"},
       {{"--animate", folder + "/b.gif", "--hold", "soon"}, "wello-render: --hold needs a number of seconds"},
       {{"--hold", "2"}, "wello-render: --hold is for an animation"},

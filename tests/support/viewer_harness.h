@@ -46,6 +46,7 @@ platform::FileOpener FailingAt(std::string bytes, std::size_t failAt);
 
 // A file in a fresh temporary folder holding exactly these bytes.
 std::string WriteFixture(std::string_view bytes, const std::string& name = "fixture.txt");
+// A fresh folder of its own; all of a test program's are removed as it ends.
 std::string FreshTemporaryFolder();
 
 // One character as the page shows it.
