@@ -7,6 +7,7 @@
 #include "platform/host/break_signal.h"
 #include "platform/host/display_choice.h"
 #include "platform/host/end_hints.h"
+#include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   platform::ApplySettings(settings, machine);
   const int status = platform::RunProgram(machine, WelloProgram);
   // The display is put back by now: what would have shown more goes last.
+  platform::NoteSettingHints(machine, platform::kWelloHintWords);
   platform::WriteEndHints();
   return status;
 }

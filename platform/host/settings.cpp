@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/host/setting_hints.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 
@@ -43,6 +44,7 @@ constexpr SettingRow kSettings[] = {
      [](std::string_view value, Settings& settings, std::string& error) {
        if (value.empty() || value == "0" || value == "1") {
          settings.overscan = value == "1";
+         settings.overscanChosen = !value.empty();
          return true;
        }
        error = "WELLO_OVERSCAN is " + Quoted(value) +
@@ -60,6 +62,7 @@ constexpr SettingRow kSettings[] = {
      }},
     {"WELLO_TEXT",
      [](std::string_view value, Settings& settings, std::string& error) {
+       settings.textChosen = !value.empty();
        return Take(ParseTextMode(value, error), settings.text);
      }},
 };
@@ -82,6 +85,9 @@ void ApplySettings(const Settings& settings, Machine& machine) {
   machine.pace = settings.pace;
   machine.overscan = settings.overscan;
   machine.openFile = TextOpener(std::move(machine.openFile), settings.text);
+  machine.shownLess.watchText = !settings.textChosen;
+  machine.shownLess.watchRightEdge = !settings.overscanChosen;
+  if (machine.shownLess.watchText) machine.openFile = WatchedForUtf8Text(std::move(machine.openFile), machine.shownLess);
   machine.badSetting = settings.badSetting;
 }
 
