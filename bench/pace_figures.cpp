@@ -69,7 +69,9 @@ Run RunFile(const std::string& file, const std::string& gifPath) {
   encoders::GifAnimation gif;
   std::string error;
   const bool animated = !gifPath.empty();
-  if (animated && !gif.Open(gifPath, error)) {
+  encoders::OutputFile gifFile;
+  if (animated &&
+      (gifFile.Open(gifPath, error) != encoders::OutputFile::Opened::kYes || !gif.Open(std::move(gifFile), error))) {
     std::fprintf(stderr, "pace_figures: %s\n", error.c_str());
     std::exit(1);
   }

@@ -31,7 +31,8 @@ awk -v runs="$runs" '
     return values[int((n + 1) / 2)]
   }
   /characters plotted/ { page = $1; sub(/:$/, "", page); if (!(page in kernel)) order[++pages] = page
-                         kernel[page] = kernel[page] " " $(NF - 3); next }
+                         for (i = 1; i < NF; ++i) if ($i == "kernel") kernel[page] = kernel[page] " " $(i + 1)
+                         next }
   /instant pace/ { instant[page] = instant[page] " " $(NF - 6); instantRatio[page] = instantRatio[page] " " $(NF - 2) + 0 }
   /services counted/ { counted[page] = counted[page] " " $(NF - 6); countedRatio[page] = countedRatio[page] " " $(NF - 2) + 0 }
   END {

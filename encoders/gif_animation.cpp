@@ -1,14 +1,11 @@
 #include "encoders/gif_animation.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -38,29 +35,21 @@ GifAnimation::~GifAnimation() {
   if (gif_) {
     int ignored = 0;
     EGifCloseFile(gif_, &ignored);
-    ::unlink(temporary_.c_str());
   }
 }
 
 bool GifAnimation::Failed(std::string& error, int code) {
-  error = path_ + ": " + (code == E_GIF_ERR_WRITE_FAILED ? std::strerror(errno) : GifErrorString(code));
+  error = "cannot write " + file_.Path() + ": " + (code == E_GIF_ERR_WRITE_FAILED ? std::strerror(errno) : GifErrorString(code));
   return false;
 }
 
-bool GifAnimation::Open(const std::string& path, std::string& error) {
-  path_ = path;
-  temporary_ = path + ".XXXXXX";
-  const int descriptor = ::mkstemp(temporary_.data());
-  if (descriptor < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  ::fchmod(descriptor, 0644);
+bool GifAnimation::Open(OutputFile file, std::string& error) {
+  file_ = std::move(file);
+  const int descriptor = file_.TakeDescriptor();
   int code = 0;
   gif_ = EGifOpenFileHandle(descriptor, &code);
   if (!gif_) {
     ::close(descriptor);
-    ::unlink(temporary_.c_str());
     return Failed(error, code);
   }
   EGifSetGifVersion(gif_, true);
@@ -129,18 +118,8 @@ bool GifAnimation::Close(std::string& error) {
   int code = 0;
   const int closed = EGifCloseFile(gif_, &code);
   gif_ = nullptr;
-  if (closed == GIF_ERROR) {
-    ::unlink(temporary_.c_str());
-    return Failed(error, code);
-  }
-  struct stat status {};
-  if (::stat(temporary_.c_str(), &status) == 0) bytes_ = status.st_size;
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    error = path_ + ": " + std::strerror(errno);
-    ::unlink(temporary_.c_str());
-    return false;
-  }
-  return true;
+  if (closed == GIF_ERROR) return Failed(error, code);
+  return file_.Commit(error);
 }
 
 }  // namespace encoders

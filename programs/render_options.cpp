@@ -21,7 +21,8 @@ struct OptionRow {
 constexpr OptionRow kOptions[] = {
     {"--keys", "LIST", "keys typed when the viewer waits, comma-separated (Space once used up);\n"
      "                  KEY@N types KEY right after the viewer's Nth read from FILE, KEY@Tms once\n"
-     "                  T ms of the old machine's time have passed (see --pace)",
+     "                  T ms of the old machine's time have passed (at any factor of --pace the\n"
+     "                  same; not with --pace instant)",
      [](RenderOptions& o, std::string_view value, std::string&) {
        o.keys = value;
        return true;
@@ -156,8 +157,8 @@ std::string RenderUsage() {
     text += left + row.what + "\n";
   }
   text +=
-      "\nExit status: the viewer's; 2 for a bad command line or key list, 3 when OUTDIR or a\n"
-      "file in it cannot be made or written.\n";
+      "\nExit status: the viewer's; 2 for a bad command line or key list, or a FILE or --animate\n"
+      "path refused; 3 when OUTDIR, a file in it or the GIF cannot be made or written.\n";
   return text;
 }
 

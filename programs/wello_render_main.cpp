@@ -7,10 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,8 +16,11 @@
 
 #include "encoders/animation_recorder.h"
 #include "encoders/gif_animation.h"
+#include "encoders/output_file.h"
 #include "encoders/output_folder.h"
 #include "encoders/page_writer.h"
+#include "encoders/temporary_files.h"
+#include "platform/command_line.h"
 #include "platform/display_adapter.h"
 #include "platform/host/end_hints.h"
 #include "platform/host/posix_file.h"
@@ -46,25 +47,14 @@ int Usage(const std::string& message) {
   return kUsageError;
 }
 
-// Why the file the viewer tried to open could not be opened, as the system
-// says it; empty while every open has worked.
-struct OpenFailure {
-  std::string name;
-  std::string reason;
-};
-
-platform::FileOpener RecordingOpener(OpenFailure& failure) {
-  return [&failure](const std::string& name, int& dosError) {
-    std::unique_ptr<platform::ByteSource> file = platform::OpenPosixFile(name, dosError);
-    if (!file) {
-      const int reason = errno;
-      struct stat status {};
-      failure.name = name;
-      failure.reason = std::strerror(::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR : reason);
-    }
-    return file;
-  };
+bool SameFile(const std::string& one, const std::string& other) {
+  struct stat first {}, second {};
+  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
+
+constexpr const char* kOwnFiles = "one of OUTDIR's own files (page-NNN.png, final.png, screen.txt), which the run "
+                                  "replaces or removes";
 
 }  // namespace
 
@@ -84,6 +74,8 @@ int main(int argc, char** argv) {
   }
   std::optional<platform::KeyScript> script = platform::ParseKeyScript(options.keys, error);
   if (!script) return Usage(error);
+  // Before the encoder threads, which inherit the signals blocked.
+  encoders::RemoveTemporariesOnSignal();
   encoders::OutputFolder folder;
   if (!folder.Open(options.outDir, error)) {
     std::fprintf(stderr, "wello-render: %s\n", error.c_str());
@@ -104,10 +96,18 @@ int main(int argc, char** argv) {
   if (!script->clocked.empty() && platform::IsInstant(settings.pace)) {
     return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
   }
+  // The name the viewer opens: the command tail's first word.
+  const std::string viewed(platform::FirstWord(options.file));
+  if (folder.Holds(viewed)) return Usage("FILE " + viewed + " is " + kOwnFiles);
   encoders::GifAnimation gif;
   std::optional<encoders::AnimationRecorder> recorder;
   if (!options.animate.empty()) {
-    if (!gif.Open(options.animate, error)) {
+    if (folder.Holds(options.animate)) return Usage("--animate " + options.animate + " is " + kOwnFiles);
+    if (SameFile(options.animate, viewed)) return Usage("--animate " + options.animate + " is the file viewed");
+    encoders::OutputFile file;
+    const encoders::OutputFile::Opened opened = file.Open(options.animate, error);
+    if (opened == encoders::OutputFile::Opened::kRefused) return Usage("--animate " + error);
+    if (opened == encoders::OutputFile::Opened::kFailed || !gif.Open(std::move(file), error)) {
       std::fprintf(stderr, "wello-render: %s\n", error.c_str());
       return kWriteError;
     }
@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
   platform::ScriptedHost host(std::move(*script));
   machine.host = &host;
   machine.commandTail = options.file;
-  OpenFailure openFailure;
-  machine.openFile = RecordingOpener(openFailure);
+  platform::OpenFailure openFailure;
+  machine.openFile = platform::NotingOpenFailure(platform::OpenPosixFile, openFailure);
   platform::ApplySettings(settings, machine);
 
   encoders::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};
@@ -138,9 +138,7 @@ int main(int argc, char** argv) {
   int pages = 0;
   host.onKeyRead = [&](const platform::Machine& state) {
     if (writer.Failed()) platform::EndProgram(kWriteError);
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03d.png", ++pages);
-    writer.Write(name, picture(state));
+    writer.Write(encoders::PageFileName(++pages), picture(state));
     if (writer.Failed()) platform::EndProgram(kWriteError);
     if (recorder) recorder->KeyRead(state);
     progress.PageDone(pages);

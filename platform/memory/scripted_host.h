@@ -37,7 +37,7 @@ class ScriptedHost : public Host {
   // Types the next plain key, as WaitForKey, once the wait lasts kPatience.
   void FileReadWaiting(Machine& machine, std::chrono::milliseconds waited) override;
   void KeyReadStarting(Machine& machine) override;
-  // Types the KEY@Tms keys whose time has come by the machine's pace.
+  // Types the KEY@Tms keys whose time has come by the old machine's clock.
   void Poll(Machine& machine) override;
   void FileCharacterRead(Machine& machine, uint64_t count) override;
   void ProgramEnded(Machine& machine) override;

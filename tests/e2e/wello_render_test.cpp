@@ -135,6 +135,23 @@ TEST(RenderTool, BreakLeavesTheFinalPicture) {
   EXPECT_EQ(ReadText(out + "/screen.txt"), std::string(25, '\n')) << "the text screen was never written";
 }
 
+// KEY@Tms counts the old machine's time whatever the pace's factor, so the
+// key ends the page at the same character at any pace.
+TEST(RenderTool, AKeyByTheMachinesTimeCutsThePageAtTheSamePlaceAtAnyPace) {
+  const std::string folder = wello_test::FreshTemporaryFolder();
+  ASSERT_EQ(RunRender(std::string(WELLO_SAMPLE) + " " + folder + "/whole"), 0);
+  const std::string whole = ReadText(folder + "/whole/page-001.png");
+  std::string atPeriodPace;
+  for (const char* pace : {"period", "4", "0.25", "100"}) {
+    const std::string out = folder + "/pace-" + pace;
+    ASSERT_EQ(RunRender(std::string("--pace ") + pace + " --keys x@1500ms " + WELLO_SAMPLE + " " + out), 0) << pace;
+    const std::string cut = ReadText(out + "/page-001.png");
+    EXPECT_NE(cut, whole) << "--pace " << pace << ": the page is not cut short";
+    if (atPeriodPace.empty()) atPeriodPace = cut;
+    EXPECT_EQ(cut, atPeriodPace) << "--pace " << pace << " cuts the page elsewhere than the period pace";
+  }
+}
+
 TEST(RenderTool, BadKeyListOrCommandLineRunsNothing) {
   const std::string out = wello_test::FreshTemporaryFolder() + "/never";
   EXPECT_EQ(RunRender(std::string("--keys Foo ") + WELLO_SAMPLE + " " + out), 2);

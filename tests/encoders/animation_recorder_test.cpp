@@ -41,8 +41,10 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   Recorded recorded;
   recorded.gifPath = wello_test::FreshTemporaryFolder() + "/run.gif";
   std::string error;
+  encoders::OutputFile gifFile;
+  EXPECT_EQ(gifFile.Open(recorded.gifPath, error), encoders::OutputFile::Opened::kYes) << error;
   encoders::GifAnimation gif;
-  EXPECT_TRUE(gif.Open(recorded.gifPath, error)) << error;
+  EXPECT_TRUE(gif.Open(std::move(gifFile), error)) << error;
   encoders::AnimationRecorder recorder(gif, kHold);
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
