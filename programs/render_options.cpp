@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host/settings.h"
+
 namespace wello_render {
 
 namespace {
@@ -43,9 +45,8 @@ constexpr OptionRow kOptions[] = {
     {"--text", "MODE", "dos (the bytes as they are, the default), utf-8 (UTF-8 text shown as the\n"
      "                  DOS file of the same text) or auto (utf-8 where FILE's start looks like it)",
      [](RenderOptions& o, std::string_view value, std::string& error) {
-       std::string unused;
        const std::optional<platform::TextMode> mode =
-           value.empty() ? std::nullopt : platform::ParseTextMode(value, unused);
+           value.empty() ? std::nullopt : platform::ParseTextMode(value);
        if (!mode) {
          error = "--text can be dos, utf-8 or auto";
          return false;
@@ -64,7 +65,7 @@ constexpr OptionRow kOptions[] = {
      "                  0.01 to 10000 (default: period with --animate or KEY@Tms keys, else instant)",
      [](RenderOptions& o, std::string_view value, std::string& error) {
        o.pace = value.empty() ? std::nullopt : platform::ParsePace(value);
-       if (!o.pace) error = "--pace " + std::string(value) + ": " + platform::PaceChoices();
+       if (!o.pace) error = "--pace " + platform::QuotedValue(value) + ": " + platform::PaceChoices();
        return o.pace.has_value();
      }},
     {"--hold", "SECONDS", "how long the animation shows each page before its key is read (default 1)",
@@ -112,7 +113,7 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
     const std::size_t equals = argument.find('=');
     const OptionRow* row = FindOption(argument.substr(0, equals));
     if (!row) {
-      error = "unknown option " + std::string(argument);
+      error = "unknown option " + platform::QuotedValue(argument);
       return false;
     }
     std::string_view value;

@@ -96,23 +96,31 @@ int main(int argc, char** argv) {
   if (!script->clocked.empty() && platform::IsInstant(settings.pace)) {
     return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
   }
+  encoders::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};
+  if (options.overscan) shape = {platform::kOverscanWidth, platform::kOverscanHeight};
+  // 4:3 for the 640 x 350 picture; the pixels beyond it keep that shape.
+  if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
   // The name the viewer opens: the command tail's first word.
   const std::string viewed(platform::FirstWord(options.file));
   if (folder.Holds(viewed)) return Usage("FILE " + viewed + " is " + kOwnFiles);
+  // The animation in the pages' shape: the whole grid with overscan, its
+  // lines repeated for 4:3.
   encoders::GifAnimation gif;
   std::optional<encoders::AnimationRecorder> recorder;
   if (!options.animate.empty()) {
+    const int shownHeight = shape.scaledHeight > 0 ? shape.scaledHeight : shape.height;
     if (folder.Holds(options.animate)) return Usage("--animate " + options.animate + " is " + kOwnFiles);
     if (SameFile(options.animate, viewed)) return Usage("--animate " + options.animate + " is the file viewed");
     encoders::OutputFile file;
     const encoders::OutputFile::Opened opened = file.Open(options.animate, error);
     if (opened == encoders::OutputFile::Opened::kRefused) return Usage("--animate " + error);
-    if (opened == encoders::OutputFile::Opened::kFailed || !gif.Open(std::move(file), error)) {
+    if (opened == encoders::OutputFile::Opened::kFailed ||
+        !gif.Open(std::move(file), shape.width, shape.height, shownHeight, error)) {
       std::fprintf(stderr, "wello-render: %s\n", error.c_str());
       return kWriteError;
     }
     const std::chrono::duration<double> hold(options.holdSeconds.value_or(1));
-    recorder.emplace(gif, std::chrono::duration_cast<std::chrono::nanoseconds>(hold));
+    recorder.emplace(gif, std::chrono::duration_cast<std::chrono::nanoseconds>(hold), options.overscan);
   }
 
   platform::Machine machine;
@@ -123,10 +131,6 @@ int main(int argc, char** argv) {
   machine.openFile = platform::NotingOpenFailure(platform::OpenPosixFile, openFailure);
   platform::ApplySettings(settings, machine);
 
-  encoders::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};
-  if (options.overscan) shape = {platform::kOverscanWidth, platform::kOverscanHeight};
-  // 4:3 for the 640 x 350 picture; the pixels beyond it keep that shape.
-  if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
   // The picture as the pages are written: with overscan, the whole grid.
   std::vector<uint8_t> wholeGrid;
   const auto picture = [&](const platform::Machine& state) -> std::span<const uint8_t> {
@@ -148,6 +152,7 @@ int main(int argc, char** argv) {
       recorder->Watch(state);
       if (recorder->Failed()) platform::EndProgram(kWriteError);
     };
+    host.onVideoModeSet = [&](const platform::Machine& state) { recorder->ModeSet(state); };
     host.onProgramEnded = [&](const platform::Machine& state) { recorder->Ended(state); };
   }
 

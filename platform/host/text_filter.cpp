@@ -161,12 +161,10 @@ class DosTextSource final : public ByteSource {
 
 }  // namespace
 
-std::optional<TextMode> ParseTextMode(std::string_view value, std::string& error) {
+std::optional<TextMode> ParseTextMode(std::string_view value) {
   if (value.empty() || value == "dos") return TextMode::kDos;
   if (value == "utf-8") return TextMode::kUtf8;
   if (value == "auto") return TextMode::kAuto;
-  error = "WELLO_TEXT is \"" + std::string(value) +
-          "\"; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's bytes as they are";
   return std::nullopt;
 }
 

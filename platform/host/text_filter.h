@@ -30,8 +30,8 @@ enum class TextMode {
 };
 
 // The mode for a WELLO_TEXT value (or --text MODE); nothing for an unknown
-// one, and error says why.
-std::optional<TextMode> ParseTextMode(std::string_view value, std::string& error);
+// one.
+std::optional<TextMode> ParseTextMode(std::string_view value);
 
 // How much of a file's start auto mode decides on.
 inline constexpr std::size_t kTextDecisionSize = 64 * 1024;

@@ -26,6 +26,8 @@ class ScriptedHost : public Host {
   std::function<void(const Machine&)> onPoll;
   // Called once the program has ended.
   std::function<void(const Machine&)> onProgramEnded;
+  // Called when a video mode has been set (the picture or the text cleared).
+  std::function<void(const Machine&)> onVideoModeSet;
 
   int bells = 0;
   std::string errorReport;
@@ -41,6 +43,9 @@ class ScriptedHost : public Host {
   void Poll(Machine& machine) override;
   void FileCharacterRead(Machine& machine, uint64_t count) override;
   void ProgramEnded(Machine& machine) override;
+  void VideoModeSet(Machine& machine) override {
+    if (onVideoModeSet) onVideoModeSet(machine);
+  }
   void Bell(Machine&) override { ++bells; }
   void ErrorReport(std::string_view line) override { errorReport += line; }
 

@@ -16,6 +16,7 @@ void ShownPicture::SetOverscan(bool overscan) {
 void ShownPicture::ShowBlack() {
   picture_.fill(kBlack);
   beyond_.fill(kBlack);
+  if (overscan_) grid_.assign(std::size_t{kOverscanWidth} * kOverscanHeight, kBlack);
   known_ = true;
 }
 

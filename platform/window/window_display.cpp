@@ -1,14 +1,19 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +81,46 @@ void CatchX11Failures() {
   XSetIOErrorHandler(OnX11ConnectionLost);
 }
 
-[[noreturn]] void EndForNoWindow() {
-  EndForMissingDisplay("cannot open a window (" + WindowSystemsOfEnvironment().description + "): " + SDL_GetError());
+[[noreturn]] void EndForNoWindow(std::string_view reason) {
+  EndForMissingDisplay("cannot open a window (" + WindowSystemsOfEnvironment().description + "): " + std::string(reason));
+}
+
+// Why the Wayland display named cannot be reached, or empty when its
+// socket answers. Asked before SDL tries it: libwayland would write a line
+// of its own on standard error for a display that is not there.
+std::string WaylandUnreachable(const std::string& name) {
+  if (std::getenv("WAYLAND_SOCKET")) return {};  // a connection handed over, nothing to look up
+  std::string path = name;
+  if (!name.starts_with('/')) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return "the Wayland display " + name + " cannot be reached: XDG_RUNTIME_DIR is not set";
+    path = std::string(runtime) + '/' + name;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return "the Wayland display " + path + " cannot be reached: its path is too long";
+  path.copy(address.sun_path, path.size());
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected = socket >= 0 && ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const int error = errno;
+  if (socket >= 0) ::close(socket);
+  if (!connected) return "the Wayland display " + path + " cannot be reached: " + std::strerror(error);
+  return {};
+}
+
+// Why SDL could start no video driver: the X display that cannot be opened
+// (SDL says only "x11 not available"), else what SDL says.
+std::string NoVideoReason(const NamedWindowSystems& tried, std::string reasons) {
+  for (const NamedWindowSystem& system : tried.systems) {
+    if (system.videoDriver != "x11") continue;
+    if (Display* display = XOpenDisplay(system.display.c_str())) {
+      XCloseDisplay(display);
+      continue;
+    }
+    reasons += (reasons.empty() ? "" : "; ") + std::string("the X display ") + system.display + " cannot be opened";
+    return reasons;
+  }
+  return reasons + (reasons.empty() ? "" : "; ") + SDL_GetError();
 }
 
 // The window's title names the file, the first word of the command line,
@@ -180,8 +223,21 @@ void WindowDisplay::OpenWindow(Machine& machine) {
     // request to quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only a window on a window system that the environment names will
-    // do: SDL would otherwise fall back to drawing off the screen.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, WindowSystemsOfEnvironment().videoDrivers.c_str());
+    // do: SDL would otherwise fall back to drawing off the screen. A
+    // Wayland display that is not there is not tried.
+    NamedWindowSystems tried;
+    std::string unreachable;
+    for (const NamedWindowSystem& system : WindowSystemsOfEnvironment().systems) {
+      const std::string reason = system.videoDriver == "wayland" ? WaylandUnreachable(system.display) : "";
+      if (!reason.empty()) {
+        unreachable += (unreachable.empty() ? "" : "; ") + reason;
+        continue;
+      }
+      tried.videoDrivers += (tried.videoDrivers.empty() ? "" : ",") + std::string(system.videoDriver);
+      tried.systems.push_back(system);
+    }
+    if (tried.systems.empty()) EndForNoWindow(unreachable);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, tried.videoDrivers.c_str());
     // The picture is scaled here and copied to the window as it is: setting
     // up a GPU context would cost more time at the start, and a slow one
     // more at every frame, than it could save.
@@ -190,7 +246,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
     // An ordinary window: the desktop's compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     CatchX11Failures();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) EndForNoWindow();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) EndForNoWindow(NoVideoReason(tried, unreachable));
     videoStarted_ = true;
   }
   SDL_Rect usable{};  // an unknown screen gets the smallest window
@@ -198,14 +254,14 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   const PixelRect size = FirstWindowSize(usable.w, usable.h);
   window_ = SDL_CreateWindow(WindowTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window_) EndForNoWindow();
+  if (!window_) EndForNoWindow(SDL_GetError());
   titledFor_ = machine.shownLess;
   SDL_SetWindowMinimumSize(window_, std::min(size.width, kSmallestWindowWidth),
                            std::min(size.height, kSmallestWindowHeight));
   largestWindow_ = LargestUsefulWindow();
   SDL_SetWindowMaximumSize(window_, largestWindow_.x, largestWindow_.y);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) EndForNoWindow();
+  if (!renderer_) EndForNoWindow(SDL_GetError());
   // The software renderer draws into the window's own pixels, which keep
   // what they showed from present to present; a renderer on a GPU has a
   // back buffer to be drawn whole each time. (SDL_RENDER_DRIVER in the

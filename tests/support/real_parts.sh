@@ -39,6 +39,10 @@ start_work() {
   work=$(mktemp -d)
   started_pids=()
   trap end_real_parts EXIT
+  # A signal that ends the script ends it through the EXIT trap.
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
 }
 
 # end_at_exit PID...: processes that end_real_parts ends too.
@@ -141,7 +145,7 @@ start_x_server() {
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$x_server_dir/display" \
     >"$x_server_dir/xvfb.log" 2>&1 &
   x_server_pid=$!
-  wait_until 30 grep -q '[0-9]' "$x_server_dir/display" || fail "Xvfb did not start: $(cat "$x_server_dir/xvfb.log")"
+  wait_until 30 grep -qs '[0-9]' "$x_server_dir/display" || fail "Xvfb did not start: $(cat "$x_server_dir/xvfb.log")"
   DISPLAY=":$(tr -d '\n' <"$x_server_dir/display")"
   export DISPLAY
   unset WAYLAND_DISPLAY
@@ -511,5 +515,13 @@ expect_dos_picture() {
   pass "$2"
 }
 
-# dos_key KEY...: keys typed into the DOSBox window (xdotool's key names).
-dos_key() { xdotool key --window "$window" "$@"; }
+# dos_key KEY...: keys typed into the DOSBox window (xdotool's key names),
+# as a keyboard types them, into the window that has the focus: the window
+# is found again and focused first. (Keys sent to a window by its id fail
+# when it is gone by the time they arrive, and end the script on an X
+# error.)
+dos_key() {
+  window=$(find_window --pid "$dosbox_pid" --name 'DOSBox') || fail "the DOSBox window is gone"
+  focus_window "$window" || fail "the DOSBox window did not get the keyboard focus"
+  xdotool key "$@"
+}

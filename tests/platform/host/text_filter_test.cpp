@@ -82,8 +82,7 @@ TEST(DosText, DosModeShowsTheBytesAsTheyAre) {
   for (int i = 0; i < 256; ++i) everyByte += static_cast<char>(i == 26 ? 'x' : i);
   ExpectSameRun(Show(everyByte + "Grüße\n\t", TextMode::kDos), RunViewer(WriteFixture(everyByte + "Grüße\n\t")),
                 "every byte");
-  std::string error;
-  EXPECT_EQ(platform::ParseTextMode("", error), TextMode::kDos) << "unset or empty";
+  EXPECT_EQ(platform::ParseTextMode(""), TextMode::kDos) << "unset or empty";
 }
 
 TEST(DosText, AutoTakesUtf8OnlyWhereTheFileStartLooksLikeIt) {
@@ -120,13 +119,6 @@ TEST(DosText, AFailingReadStillGivesItsRunTimeError) {
     EXPECT_EQ(run.errorReport, asDos.errorReport);
     ExpectSameRun(run, asDos, "a read failing after 128 bytes");
   }
-}
-
-TEST(DosText, ABadValueIsNamedWithTheGoodOnes) {
-  std::string error;
-  EXPECT_FALSE(platform::ParseTextMode("utf8", error));
-  EXPECT_EQ(error, "WELLO_TEXT is \"utf8\"; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's "
-                   "bytes as they are");
 }
 
 }  // namespace
