@@ -9,6 +9,7 @@
 #include "platform/host/display_choice.h"
 #include "platform/host/end_hints.h"
 #include "platform/host/posix_file.h"
+#include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wello: cannot open %s: %s\n", openFailure.name.c_str(), openFailure.reason.c_str());
   }
   // What would have shown more goes last.
+  platform::NoteSettingHints(machine, platform::kWelloHintWords);
   platform::WriteEndHints();
   return status;
 }

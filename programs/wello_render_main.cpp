@@ -22,7 +22,9 @@
 #include "encoders/temporary_files.h"
 #include "platform/command_line.h"
 #include "platform/display_adapter.h"
+#include "platform/host/end_hints.h"
 #include "platform/host/posix_file.h"
+#include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
@@ -88,7 +90,9 @@ int main(int argc, char** argv) {
   const bool timed = !options.animate.empty() || !script->clocked.empty();
   settings.pace = options.pace.value_or(timed ? platform::kPeriodPace : platform::kInstantPace);
   settings.overscan = options.overscan;
-  settings.text = options.text;
+  settings.overscanChosen = options.overscan;
+  settings.text = options.text.value_or(platform::TextMode::kDos);
+  settings.textChosen = options.text.has_value();
   if (!script->clocked.empty() && platform::IsInstant(settings.pace)) {
     return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
   }
@@ -182,5 +186,7 @@ int main(int argc, char** argv) {
   if (status == kUsageScreenStatus && !openFailure.name.empty()) {
     std::fprintf(stderr, "wello-render: cannot open %s: %s\n", openFailure.name.c_str(), openFailure.reason.c_str());
   }
+  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan"});
+  platform::WriteEndHints();
   return status;
 }

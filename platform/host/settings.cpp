@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/host/setting_hints.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 
@@ -44,6 +45,7 @@ constexpr SettingRow kSettings[] = {
      [](std::string_view value, Settings& settings, std::string& error) {
        if (value.empty() || value == "0" || value == "1") {
          settings.overscan = value == "1";
+         settings.overscanChosen = !value.empty();
          return true;
        }
        error = "WELLO_OVERSCAN is " + QuotedValue(value) +
@@ -61,6 +63,7 @@ constexpr SettingRow kSettings[] = {
      }},
     {"WELLO_TEXT",
      [](std::string_view value, Settings& settings, std::string& error) {
+       settings.textChosen = !value.empty();
        if (Take(ParseTextMode(value), settings.text)) return true;
        error = "WELLO_TEXT is " + QuotedValue(value) +
                "; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's bytes as they are";
@@ -126,6 +129,9 @@ void ApplySettings(const Settings& settings, Machine& machine) {
   machine.pace = settings.pace;
   machine.overscan = settings.overscan;
   machine.openFile = TextOpener(std::move(machine.openFile), settings.text);
+  machine.shownLess.watchText = !settings.textChosen;
+  machine.shownLess.watchRightEdge = !settings.overscanChosen;
+  if (machine.shownLess.watchText) machine.openFile = WatchedForUtf8Text(std::move(machine.openFile), machine.shownLess);
   machine.badSetting = settings.badSetting;
 }
 

@@ -19,10 +19,9 @@ constexpr int kTabStop = 8;
 constexpr std::string_view kEncodedReplacement = "\xEF\xBF\xBD";
 // How much of the file is taken from it at a time: a fixed amount, so
 // memory stays flat whatever the file's size. In auto mode the decision is
-// made on the file's first 64 KB (or the whole file if shorter), and that
-// much is held from then on.
+// made on the file's first kTextDecisionSize bytes (or the whole file if
+// shorter), and that much is held from then on.
 constexpr std::size_t kChunkSize = 4096;
-constexpr std::size_t kAutoDecisionSize = 64 * 1024;
 
 bool IsInvalid(const Utf8Character& decoded, std::string_view bytes) {
   return decoded.character == kReplacementCharacter && !bytes.starts_with(kEncodedReplacement);
@@ -46,7 +45,7 @@ class DosTextSource final : public ByteSource {
  public:
   DosTextSource(std::unique_ptr<ByteSource> file, TextMode mode)
       : file_(std::move(file)),
-        chunk_(mode == TextMode::kAuto ? kAutoDecisionSize : kChunkSize),
+        chunk_(mode == TextMode::kAuto ? kTextDecisionSize : kChunkSize),
         decided_(mode != TextMode::kAuto),
         convert_(mode == TextMode::kUtf8) {}
 
@@ -170,15 +169,28 @@ std::optional<TextMode> ParseTextMode(std::string_view value) {
 }
 
 bool LooksLikeUtf8Text(std::string_view bytes) {
-  bool multiByte = false;
-  for (std::string_view rest = bytes; !rest.empty();) {
+  Utf8TextJudge judge;
+  judge.Take(bytes);
+  return judge.LooksLikeUtf8Text();
+}
+
+void Utf8TextJudge::Take(std::string_view piece) {
+  lineFeed_ |= piece.find('\n') != std::string_view::npos;
+  carriageReturn_ |= piece.find('\r') != std::string_view::npos;
+  if (invalid_) return;
+  const std::string joined = brokenOff_ + std::string(piece);
+  std::string_view rest = joined;
+  while (!rest.empty()) {
     const Utf8Character decoded = DecodeUtf8(rest);
-    if (decoded.length == 0) break;  // broken off by the end of what was read
-    if (IsInvalid(decoded, rest)) return false;
-    multiByte |= decoded.length > 1;
+    if (decoded.length == 0) break;  // broken off by the end of the piece
+    if (IsInvalid(decoded, rest)) {
+      invalid_ = true;
+      return;
+    }
+    multiByte_ |= decoded.length > 1;
     rest.remove_prefix(decoded.length);
   }
-  return multiByte || (bytes.find('\n') != std::string_view::npos && bytes.find('\r') == std::string_view::npos);
+  brokenOff_ = rest;
 }
 
 std::unique_ptr<ByteSource> TextSource(std::unique_ptr<ByteSource> file, TextMode mode) {

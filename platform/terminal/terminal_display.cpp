@@ -32,6 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How often a page being drawn looks for keys.
+constexpr milliseconds kReadInterval{1};
 // How long the terminal may take to answer the device attributes query.
 constexpr milliseconds kQueryTimeout{300};
 // Its answers are short; what comes while they are awaited is kept as keys
@@ -94,6 +96,7 @@ class TerminalDisplay final : public Host {
   ShownPicture shown_;  // known while the screen holds it
   Clock::time_point lastPresent_{};
   Clock::duration interval_{kSymbolsInterval};
+  Clock::time_point lastRead_{};
 
   // Inside tmux: what it says of the pane, asked at the start.
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
@@ -290,7 +293,13 @@ void TerminalDisplay::TakeInput(Machine& machine) {
 }
 
 void TerminalDisplay::Poll(Machine& machine) {
-  if (terminal_.IsOpen()) TakeInput(machine);
+  // A key test comes with every character drawn; reading the terminal at
+  // most once a millisecond costs a page drawn at once a system call a
+  // character less, and no typist can tell.
+  if (terminal_.IsOpen() && Clock::now() - lastRead_ >= kReadInterval) {
+    lastRead_ = Clock::now();
+    TakeInput(machine);
+  }
   PresentWhenDue(machine);
 }
 

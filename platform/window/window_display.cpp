@@ -20,6 +20,7 @@
 
 #include "platform/display_adapter.h"
 #include "platform/host/break_signal.h"
+#include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
@@ -122,13 +123,15 @@ std::string NoVideoReason(const NamedWindowSystems& tried, std::string reasons) 
   return reasons + (reasons.empty() ? "" : "; ") + SDL_GetError();
 }
 
-// The window's title names the file: the first word of the command line.
+// The window's title names the file, the first word of the command line,
+// and the settings that would show it better.
 std::string WindowTitle(const Machine& machine) {
   const std::string_view tail = machine.commandTail;
   const std::size_t start = tail.find_first_not_of(' ');
   if (start == std::string_view::npos) return "WELLO";
   const std::size_t end = tail.find(' ', start);
-  return "WELLO - " + std::string(tail.substr(start, end == std::string_view::npos ? end : end - start));
+  return "WELLO - " + std::string(tail.substr(start, end == std::string_view::npos ? end : end - start)) +
+         TitleHint(machine);
 }
 
 // No window needs to be larger than all the screens together: a larger one
@@ -162,6 +165,7 @@ class WindowDisplay final : public Host {
   void OpenWindow(Machine& machine);
   void CloseWindow();
   void EndIfWindowLost() const;
+  void KeepTitle(const Machine& machine);
   bool KeepWithinLargestSize();
   void ClosedByUser(Machine& machine);
   void HandleEvent(Machine& machine, const SDL_Event& event);
@@ -186,6 +190,7 @@ class WindowDisplay final : public Host {
   bool dropText_ = false;  // the text of the last key press is not typed
   bool redraw_ = false;    // the window needs drawing whatever the picture
   ShownPicture shown_;
+  ShownLess titledFor_;  // what the title's hints were made from
   Clock::duration frameTime_{};
   Clock::time_point nextFrame_{};
 };
@@ -250,6 +255,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   window_ = SDL_CreateWindow(WindowTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) EndForNoWindow(SDL_GetError());
+  titledFor_ = machine.shownLess;
   SDL_SetWindowMinimumSize(window_, std::min(size.width, kSmallestWindowWidth),
                            std::min(size.height, kSmallestWindowHeight));
   largestWindow_ = LargestUsefulWindow();
@@ -292,6 +298,13 @@ void WindowDisplay::CloseWindow() {
 
 void WindowDisplay::EndIfWindowLost() const {
   if (!windowSystemFailure.empty()) EndForMissingDisplay(windowSystemFailure);
+}
+
+// The title follows the hints as the viewer reads and draws on.
+void WindowDisplay::KeepTitle(const Machine& machine) {
+  if (!window_ || machine.shownLess == titledFor_) return;
+  titledFor_ = machine.shownLess;
+  SDL_SetWindowTitle(window_, WindowTitle(machine).c_str());
 }
 
 // A window resized beyond the largest useful size (by a program, or where no
@@ -393,6 +406,7 @@ void WindowDisplay::Poll(Machine& machine) {
   if (!window_ || Clock::now() < nextFrame_) return;
   TakeEvents(machine);
   EndIfWindowLost();
+  KeepTitle(machine);
   if (window_ && PictureOutdated(machine)) {
     Present(machine);
   } else {
@@ -412,6 +426,7 @@ void WindowDisplay::SleepUntil(Machine& machine, Clock::time_point moment) {
 // window asks for (uncovered, resized) keep to one a frame.
 void WindowDisplay::WaitForKey(Machine& machine) {
   terminal_.Flush();
+  KeepTitle(machine);
   while (machine.keys.Empty()) {
     EndIfWindowLost();
     if (BreakSignalPending()) return;

@@ -181,7 +181,11 @@ expect_untouched "a pipe closed early, in the window"
 
 # Every byte value: the pages as wello-render draws them, one a key.
 watch_inputs "$inputs/bytes.bin"
+# Its rows fill columns 79 and 80: the overscan setting is given, so that
+# standard error holds the bells alone (the hint has tests of its own).
+export WELLO_OVERSCAN=0
 start_wello "$inputs/bytes.bin"
+unset WELLO_OVERSCAN
 for ((page = 1; page <= byte_pages; page++)); do
   expect_picture "$(printf '%s/ref-bytes/page-%03d.png' "$work" "$page")" "every byte value, in the window: page $page"
   xdotool key space

@@ -65,6 +65,28 @@ expect_pane_end esc 0 "Esc"
 [ "$(tmux capture-pane -p -J -t 0 | grep -cF 'drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures (in tmux: set -g allow-passthrough on)')" = 1 ] ||
   fail "Esc: the hint of how to get pixels is not on the restored terminal once"
 pass "Esc: the hint of how to get pixels on the restored terminal"
+tmux capture-pane -p -J -t 0 | grep -qF 'UTF-8' && fail "Esc: a DOS file is said to look like UTF-8 text"
+pass "Esc: no hint of today's text for a DOS file"
+
+# Today's text, a UTF-8 file with LF line ends: once the terminal is put
+# back, one line says which setting shows it as such; none where the
+# setting is given.
+today=$work/today.txt
+printf 'Gr\303\274\303\237e\nzweite Zeile\n' >"$today"
+text_hint="wello: $today looks like UTF-8 text; WELLO_TEXT=auto shows it as such"
+on_picture_screen() { [ "$(tmux display -p -t 0 '#{alternate_on}')" = 1 ]; }
+for text in "" auto; do
+  pane_environment=${text:+WELLO_TEXT=$text}
+  start "today-${text:-unset}" "$today"
+  wait_until 30 on_picture_screen || fail "today's text, WELLO_TEXT=${text:-unset}: no picture screen"
+  tmux send-keys -t 0 Escape
+  expect_pane_end "today-${text:-unset}" 0 "today's text, WELLO_TEXT=${text:-unset}: Esc"
+  hints=$(tmux capture-pane -p -J -t 0 | grep -cxF "$text_hint" || true)
+  [ "$hints" = "$([ -z "$text" ] && echo 1 || echo 0)" ] ||
+    fail "today's text, WELLO_TEXT=${text:-unset}: the hint is there $hints times"
+  pass "today's text, WELLO_TEXT=${text:-unset}: the hint $([ -z "$text" ] || echo "not ")on the restored terminal"
+done
+pane_environment=
 
 # Fewer colours: xterm has 256 in the terminal database, the Linux console 16.
 for term in xterm linux; do

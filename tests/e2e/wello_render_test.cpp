@@ -303,3 +303,36 @@ TEST(RenderTool, OverscanShowsTheWholeGrid) {
         << "line " << y;
   }
 }
+
+// A file shown less fully than an option not given would show it: one line
+// on standard error names the option; none where it is given, none for a
+// DOS file that fits the picture.
+TEST(RenderTool, SaysWhichOptionWouldShowTheFileBetter) {
+  const std::string folder = wello_test::FreshTemporaryFolder();
+  const std::string today = wello_test::WriteFixture("Gr\xC3\xBC\xC3\x9F" "e\nzweite Zeile\n", "today.txt");
+  const std::string wide = wello_test::WriteFixture(std::string(80, '\xCD') + "\r\n", "wide.txt");
+  const std::string textLine = "wello-render: " + today + " looks like UTF-8 text; --text auto shows it as such\n";
+  const std::string wideLine =
+      "wello-render: " + wide + " has characters in columns 79 and 80, beyond the picture; --overscan shows them\n";
+  struct Row {
+    std::vector<std::string> options;
+    std::string file;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{}, today, textLine},
+      {{"--text", "auto"}, today, ""},
+      {{"--text", "dos"}, today, ""},
+      {{}, WELLO_SAMPLE, ""},
+      {{}, wide, wideLine},
+      {{"--overscan"}, wide, ""},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> arguments{WELLO_RENDER};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    arguments.insert(arguments.end(), {row.file, folder});
+    const auto run = wello_test::RunChild(arguments);
+    EXPECT_EQ(run.status, 0) << run.Describe();
+    EXPECT_EQ(run.err, row.err) << row.file << (row.options.empty() ? "" : " with " + row.options[0]);
+  }
+}

@@ -92,5 +92,24 @@ export WELLO_TEXT=utf-8
 start_wello "$work/utf8.txt"
 unset WELLO_TEXT
 expect_picture "$work/render-utf8/page-001.png" "WELLO_TEXT=utf-8: the text as a DOS file of it shows"
+title=$(xdotool getwindowname "$window")
+[ "$title" = "WELLO - $work/utf8.txt" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
 xdotool key Escape
 expect_status 0 "Esc after the UTF-8 page"
+
+# --- The same file without WELLO_TEXT: the title says which setting shows
+# it as such while it is shown, and so does one line once wello has ended.
+start_wello "$work/utf8.txt"
+hinted_title="WELLO - $work/utf8.txt (UTF-8? WELLO_TEXT=auto)"
+titled() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
+wait_until 30 titled "$hinted_title" ||
+  fail "today's text: the window is titled \"$(xdotool getwindowname "$window")\", not \"$hinted_title\""
+expect_picture "$work/render-bytes/page-001.png" "today's text: the bytes as they are, the hint only in the title"
+xdotool key Escape
+wait_until 30 test -s "$work/status" || fail "today's text: wello did not end"
+[ "$(cat "$work/status")" = 0 ] || fail "today's text: status $(cat "$work/status")"
+[ "$(cat "$work/stderr")" = "wello: $work/utf8.txt looks like UTF-8 text; WELLO_TEXT=auto shows it as such" ] ||
+  fail "today's text: standard error holds \"$(cat "$work/stderr")\""
+rm -f "$work/pid"
+wait_until 30 eval '! window_named "$wello_window"' || fail "today's text: the window is still there"
+pass "today's text: \"$hinted_title\", and the hint on standard error at the end"

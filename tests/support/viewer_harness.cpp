@@ -60,6 +60,7 @@ ViewerRun RunViewer(const std::string& commandTail, const RunOptions& options) {
   if (options.openFile) machine.openFile = options.openFile;
   machine.pace = options.pace;
   machine.badSetting = options.badSetting;
+  if (options.settings) platform::ApplySettings(*options.settings, machine);
   run.status = platform::RunProgram(machine, WelloProgram);
   machine.host = nullptr;
   run.errorReport = host.errorReport;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
 
 namespace wello_test {
@@ -32,6 +33,7 @@ struct RunOptions {
   std::function<void(int page)> atPageEnd = {};  // called at each key read, counted from 1
   std::string badSetting = {};                   // held as a bad WELLO_* setting is
   platform::Pace pace = platform::kInstantPace;  // the machine's pace; its services are counted unless instant
+  const platform::Settings* settings = nullptr;  // applied as wello applies them, after openFile and pace
 };
 
 // Runs body on a machine switched to the graphics mode with its text drawn

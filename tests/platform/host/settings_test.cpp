@@ -63,6 +63,7 @@ TEST_F(ReadSettingsTest, UnsetOrEmptyGivesTheDefaults) {
     EXPECT_FALSE(settings.overscan);
     EXPECT_EQ(settings.scale, platform::ScaleFilter::kSharp);
     EXPECT_EQ(settings.text, platform::TextMode::kDos);
+    EXPECT_FALSE(settings.textChosen || settings.overscanChosen) << (empty ? "empty" : "unset") << " is not a choice";
     EXPECT_EQ(settings.badSetting, "") << (empty ? "empty" : "unset");
   }
 }
@@ -84,9 +85,13 @@ TEST_F(ReadSettingsTest, EachGoodValueReachesItsField) {
   ::setenv("WELLO_PACE", "4", 1);
   ::setenv("WELLO_OVERSCAN", "0", 1);
   ::setenv("WELLO_SCALE", "sharp", 1);
+  ::setenv("WELLO_TEXT", "dos", 1);
   settings = platform::ReadSettings();
   EXPECT_EQ(settings.pace, *platform::ParsePace("4"));
   EXPECT_FALSE(settings.overscan);
+  EXPECT_TRUE(settings.overscanChosen) << "the default, given: the user has chosen it";
+  EXPECT_EQ(settings.text, platform::TextMode::kDos);
+  EXPECT_TRUE(settings.textChosen);
   EXPECT_EQ(settings.scale, platform::ScaleFilter::kSharp);
 }
 

@@ -23,6 +23,19 @@ namespace {
 
 using P = PictureProtocol;
 constexpr char kittyDeleteAllForTest[] = "\x1b_Ga=d,d=A";
+
+// What a cell shows: its symbol and whether its strokes are green (a blank's
+// field). A block in black on green is its complement in green on black.
+std::pair<char32_t, bool> Seen(const wello_test::ScreenCell& cell) {
+  if (cell.character == U' ') {
+    return cell.FieldIs(wello_test::LightGreen) ? std::pair{U'\u2588', true} : std::pair{U' ', false};
+  }
+  if (const char32_t complement = BlockComplement(cell.character);
+      complement != 0 && !cell.StrokeIs(wello_test::LightGreen) && cell.FieldIs(wello_test::LightGreen)) {
+    return {complement == U' ' ? U'\u2588' : complement, true};
+  }
+  return {cell.character, cell.StrokeIs(wello_test::LightGreen)};
+}
 using C = PictureColours;
 
 TEST(ChooseTerminalPicture, TakesTheBestTheTerminalCanShow) {
@@ -359,9 +372,9 @@ TEST(ChafaPictureEncoder, LooksUpTheSymbolsChafaWouldChoose) {
     for (int row = 0; row < 40; ++row) {
       for (int column = 0; column < 100; ++column) {
         const wello_test::ScreenCell& cell = reader.At(column, row);
-        characters += cell.character;
-        green.push_back(cell.character == U' ' ? cell.FieldIs(wello_test::LightGreen)
-                                               : cell.StrokeIs(wello_test::LightGreen));
+        const auto [character, stroke] = Seen(cell);
+        characters += character;
+        green.push_back(stroke);
       }
     }
     return std::pair{characters, green};
@@ -394,8 +407,7 @@ TEST(ChafaPictureEncoder, SendsOnlyTheRowsThatChangeOverTheLastPicture) {
     for (int row = 0; row < reader.Rows(); ++row) {
       for (int column = 0; column < reader.Columns(); ++column) {
         const wello_test::ScreenCell& cell = reader.At(column, row);
-        cells.emplace_back(cell.character, cell.character == U' ' ? cell.FieldIs(wello_test::LightGreen)
-                                                                  : cell.StrokeIs(wello_test::LightGreen));
+        cells.push_back(Seen(cell));
       }
     }
     return cells;
