@@ -69,7 +69,9 @@ Run RunFile(const std::string& file, const std::string& gifPath) {
   encoders::GifAnimation gif;
   std::string error;
   const bool animated = !gifPath.empty();
-  if (animated && !gif.Open(gifPath, error)) {
+  encoders::OutputFile gifFile;
+  if (animated &&
+      (gifFile.Open(gifPath, error) != encoders::OutputFile::Opened::kYes || !gif.Open(std::move(gifFile), platform::kScreenWidth, platform::kScreenHeight, platform::kScreenHeight, error))) {
     std::fprintf(stderr, "pace_figures: %s\n", error.c_str());
     std::exit(1);
   }
@@ -80,6 +82,7 @@ Run RunFile(const std::string& file, const std::string& gifPath) {
   };
   if (animated) {
     host.onPoll = [&](const platform::Machine& state) { recorder.Watch(state); };
+    host.onVideoModeSet = [&](const platform::Machine& state) { recorder.ModeSet(state); };
     host.onProgramEnded = [&](const platform::Machine& state) { recorder.Ended(state); };
   }
   const Clock::time_point start = Clock::now();

@@ -2,18 +2,19 @@
 // For each FILE, its first page as the viewer lays it out is drawn over and
 // over, by turns: by the plainest kernel of the page's work (the picture
 // cleared, then for each character the glyph's 14 lines into the scratch
-// cell, the 135 reads and erasing writes of the capture and one write per
-// lit pixel, with constant offsets) and by the viewer itself through the
-// in-memory display (page loop, file, key tests, PlotWavyChar and the video
-// services), at the instant pace and with its services counted at the
-// period pace. Both must make the byte-identical picture. Prints
-// microseconds a page (medians of ROUNDS rounds) and the ratios.
+// cell, the 135 reads and erasing writes of the capture, a column's 15 lines
+// at constant offsets, and one write per lit pixel; the faster of two forms
+// of it) and by the viewer itself
+// through the in-memory display (page loop, file, key tests, PlotWavyChar
+// and the video services), at the instant pace and with its services
+// counted at the period pace. Both must make the byte-identical picture.
+// Prints microseconds a page (medians of ROUNDS rounds) and the ratios.
 //   page_work [--store-bypass] [ROUNDS] FILE...
 // The processor's speculative store bypass is switched off for the run
 // unless --store-bypass is given: with it on, the same code on this machine
-// runs in one of two states from run to run, up to 3.5 times apart, as its
-// loads are predicted to pass the stores before them or not, which drowns
-// any difference in the work.
+// runs in one of two or more states from run to run, up to 3.5 times apart,
+// as its loads are predicted to pass the stores before them or not, which
+// drowns any difference in the work.
 
 #include <sys/prctl.h>
 
@@ -115,6 +116,27 @@ bool DrawsGlyph(uint8_t ch) {
          ch != platform::kCarriageReturn;
 }
 
+// One column of the capture, its 15 lines at constant offsets, and its lit
+// pixels plotted; what falls beyond the picture's right or lower edge is
+// not kept.
+[[gnu::always_inline]] inline void CaptureAndPlot(uint8_t* pixels, int x, int left, int top) {
+  uint32_t lines = 0;
+#pragma GCC unroll 15
+  for (int y = 0; y < kCaptureLines; ++y) {
+    lines |= uint32_t{pixels[y * kWidth + x] != 0} << y;
+    pixels[y * kWidth + x] = 0;
+  }
+  const int columnTop = top + kShifts[x];
+  const uint32_t kept = left + x >= kWidth ? 0 : (uint32_t{1} << std::clamp(kHeight - columnTop, 0, 31)) - 1;
+  uint8_t* const column = pixels + columnTop * kWidth + left + x;
+  for (lines &= kept; lines != 0; lines &= lines - 1) column[std::countr_zero(lines) * kWidth] = kInk;
+}
+
+// The page's work, its nine columns in a loop or unrolled: which of the two
+// is faster depends on how the processor predicts their loads (unrolled, up
+// to twice as slow with speculative store bypass on; a few per cent faster
+// with it off), and the faster one is the kernel.
+template <bool kUnrolledColumns>
 [[gnu::noinline]] void DrawPageWork(Picture& picture, const std::vector<PlacedCharacter>& drawn) {
   uint8_t* const pixels = picture.data();
   std::memset(pixels, 0, picture.size());
@@ -126,19 +148,12 @@ bool DrawsGlyph(uint8_t ch) {
     }
     const int left = (c.col + 1) * kCellWidth;
     const int top = (c.row + 1) * kCellHeight;
+    if constexpr (kUnrolledColumns) {
 #pragma GCC unroll 9
-    for (int x = 0; x < kCaptureColumns; ++x) {
-      uint32_t lines = 0;
-#pragma GCC unroll 15
-      for (int y = 0; y < kCaptureLines; ++y) {
-        lines |= uint32_t{pixels[y * kWidth + x] != 0} << y;
-        pixels[y * kWidth + x] = 0;
-      }
-      // What falls beyond the picture's right or lower edge is not kept.
-      const int columnTop = top + kShifts[x];
-      const uint32_t kept = left + x >= kWidth ? 0 : (uint32_t{1} << std::clamp(kHeight - columnTop, 0, 31)) - 1;
-      uint8_t* const column = pixels + columnTop * kWidth + left + x;
-      for (lines &= kept; lines != 0; lines &= lines - 1) column[std::countr_zero(lines) * kWidth] = kInk;
+      for (int x = 0; x < kCaptureColumns; ++x) CaptureAndPlot(pixels, x, left, top);
+    } else {
+#pragma GCC unroll 1
+      for (int x = 0; x < kCaptureColumns; ++x) CaptureAndPlot(pixels, x, left, top);
     }
   }
 }
@@ -215,22 +230,28 @@ bool Measure(const char* name, const std::string& text, int rounds) {
   }
   auto kernelPicture = std::make_unique<Picture>();
   auto viewerPicture = std::make_unique<Picture>();
-  DrawPageWork(*kernelPicture, page.drawn);
+  DrawPageWork<false>(*kernelPicture, page.drawn);
+  auto unrolledPicture = std::make_unique<Picture>();
+  DrawPageWork<true>(*unrolledPicture, page.drawn);
   if (DrawWithViewer(page, kPagesPerRound, platform::kInstantPace, viewerPicture.get()) != kPagesPerRound ||
-      *viewerPicture != *kernelPicture) {
+      *viewerPicture != *kernelPicture || *unrolledPicture != *kernelPicture) {
     std::printf("%s: the viewer's picture is not the kernel's\n", name);
     return false;
   }
-  std::vector<double> kernel, instant, counted;
+  std::vector<double> looped, unrolled, instant, counted;
   for (int round = 0; round < rounds; ++round) {
-    kernel.push_back(MicrosecondsAPage([&] {
-      for (int copy = 0; copy < kPagesPerRound; ++copy) DrawPageWork(*kernelPicture, page.drawn);
+    looped.push_back(MicrosecondsAPage([&] {
+      for (int copy = 0; copy < kPagesPerRound; ++copy) DrawPageWork<false>(*kernelPicture, page.drawn);
+    }));
+    unrolled.push_back(MicrosecondsAPage([&] {
+      for (int copy = 0; copy < kPagesPerRound; ++copy) DrawPageWork<true>(*unrolledPicture, page.drawn);
     }));
     instant.push_back(MicrosecondsAPage([&] { DrawWithViewer(page, kPagesPerRound, platform::kInstantPace, nullptr); }));
     counted.push_back(MicrosecondsAPage([&] { DrawWithViewer(page, kPagesPerRound, platform::kPeriodPace, nullptr); }));
   }
-  const double work = Median(kernel);
-  std::printf("%s: %zu characters plotted, the same picture; kernel %.1f us a page\n", name, page.drawn.size(), work);
+  const double work = std::min(Median(looped), Median(unrolled));
+  std::printf("%s: %zu characters plotted, the same picture; kernel %.1f us a page (columns in a loop %.1f, unrolled %.1f)\n",
+              name, page.drawn.size(), work, Median(looped), Median(unrolled));
   std::printf("  viewer, instant pace:          %7.1f us a page  %.2fx the kernel\n", Median(instant),
               Median(instant) / work);
   std::printf("  viewer, services counted:      %7.1f us a page  %.2fx the kernel\n", Median(counted),

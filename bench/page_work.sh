@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The viewer's drawing path beside the plainest kernel of a page's work
 # (build/bench/page_work), on one core: a dense page of prose, the README's
-# first page and the sample, with the processor's speculative store bypass
-# off; then RUNS runs of the prose page with it as the processor has it,
-# whose figures flip between two states from run to run.
+# first page and the sample, in RUNS runs with the processor's speculative
+# store bypass off, and the median ratios; then one run of the prose page
+# with it as the processor has it, whose figures flip between states.
 #   bench/page_work.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-runs=${2:-3}
+runs=${2:-5}
 core=${WELLO_BENCH_CORE:-1}
 work=$(mktemp -d)
 source "$root/bench/helpers.sh"
@@ -16,8 +16,32 @@ trap remove_work EXIT
 
 cmake --build "$build" -j"$(nproc)" --target page_work >/dev/null
 make_text 46 >"$work/prose.txt"
-taskset -c "$core" "$build/bench/page_work" 9 "$work/prose.txt" "$root/README.md" "$root/samples/welcome.txt"
+pages=("$work/prose.txt" "$root/README.md" "$root/samples/welcome.txt")
 for ((run = 0; run < runs; run++)); do
-  taskset -c "$core" "$build/bench/page_work" --store-bypass 9 "$work/prose.txt"
+  taskset -c "$core" "$build/bench/page_work" 9 "${pages[@]}" | tee -a "$work/runs.txt"
 done
+# Medians over the runs for each page: a run can sit in a slower state of
+# the processor as a whole, which the ratio within it cancels.
+awk -v runs="$runs" '
+  function median(list, values, n, i, j, t) {
+    n = split(list, values, " ")
+    for (i = 2; i <= n; ++i) for (j = i; j > 1 && values[j - 1] + 0 > values[j] + 0; --j) {
+      t = values[j]; values[j] = values[j - 1]; values[j - 1] = t
+    }
+    return values[int((n + 1) / 2)]
+  }
+  /characters plotted/ { page = $1; sub(/:$/, "", page); if (!(page in kernel)) order[++pages] = page
+                         for (i = 1; i < NF; ++i) if ($i == "kernel") kernel[page] = kernel[page] " " $(i + 1)
+                         next }
+  /instant pace/ { instant[page] = instant[page] " " $(NF - 6); instantRatio[page] = instantRatio[page] " " $(NF - 2) + 0 }
+  /services counted/ { counted[page] = counted[page] " " $(NF - 6); countedRatio[page] = countedRatio[page] " " $(NF - 2) + 0 }
+  END {
+    printf "medians of %d runs: page, kernel, viewer at the instant pace (ratio), with its services counted (ratio)\n", runs
+    for (p = 1; p <= pages; ++p) {
+      page = order[p]; name = page; sub(/.*\//, "", name)
+      printf "  %s: %.1f us, %.1f us (%.2fx), %.1f us (%.2fx)\n", name, median(kernel[page]),
+             median(instant[page]), median(instantRatio[page]), median(counted[page]), median(countedRatio[page])
+    }
+  }' "$work/runs.txt"
+taskset -c "$core" "$build/bench/page_work" --store-bypass 9 "$work/prose.txt"
 echo "  command: bench/page_work.sh $* (core $core)"

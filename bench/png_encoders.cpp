@@ -1,11 +1,13 @@
 // Time and bytes per page for the ways of deflating WELLO's pictures into a
 // palette PNG: libpng with zlib at level 1 (its state made anew for every
 // page, the baseline), and zlib with Z_RLE, libdeflate and ISA-L's igzip at
-// level 1, each keeping its state from page to page, and our own deflate for
-// pictures of two colours. The pages are the viewer's own, drawn in memory
-// from a file of prose and from the sample. Every PNG is decoded again and
-// must give the page's indices and the PC palette.
+// level 1, each keeping its state from page to page (8 bits a pixel), and
+// wello-render's own encoder, which writes the pages 4 bits a pixel through
+// the page deflate. The pages are the viewer's own, drawn in memory from a
+// file of prose and from each FILE. Every PNG is decoded again and must give
+// the page's indices and the PC palette.
 //   png_encoders [ROUNDS [FILE...]]   (9 rounds; generated prose, then each FILE)
+//   png_encoders --eight-bit DIR FILE...   (writes the pages as 8-bit PNGs)
 
 #include <libdeflate.h>
 #include <png.h>
@@ -153,9 +155,9 @@ class Igzip {
   std::vector<uint8_t> raw_;
 };
 
-// The encoder wello-render uses for pictures of the background and one ink,
-// as the viewer's pages are.
-class TwoColours {
+// wello-render's encoder: the viewer's pages, of the background and one ink,
+// 4 bits a pixel through the page deflate.
+class PageDeflate {
  public:
   void operator()(const Page& page, Png& png) {
     const auto bytes = encoder_.EncodeIndices(page, kWidth, kHeight);
@@ -166,8 +168,8 @@ class TwoColours {
   encoders::PngEncoder encoder_;
 };
 
-// Decodes png and checks it is an 8-bit palette picture of page's indices in
-// the PC's colours.
+// Decodes png and checks it is a palette picture of page's indices in the
+// PC's colours: 8 bits a pixel and the 256 colours, or 4 bits and the first 16.
 bool SameAsPage(const Png& png, const Page& page) {
   // Every warning counts as a fault: libpng reads past a bad zlib header.
   png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
@@ -191,11 +193,15 @@ bool SameAsPage(const Png& png, const Page& page) {
     png_colorp palette = nullptr;
     int entries = 0;
     png_get_PLTE(read, info, &palette, &entries);
+    const int depth = png_get_bit_depth(read, info);
     same = png_get_image_width(read, info) == kWidth && png_get_image_height(read, info) == kHeight &&
-           png_get_color_type(read, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(read, info) == 8 &&
-           entries == 256;
+           png_get_color_type(read, info) == PNG_COLOR_TYPE_PALETTE && (depth == 8 || depth == 4) &&
+           entries == 1 << depth;
+    // Two 4-bit indices a byte come out one a byte.
+    png_set_packing(read);
+    png_read_update_info(read, info);
     const auto& colours = platform::PcPalette();
-    for (int i = 0; same && i < 256; ++i) {
+    for (int i = 0; same && i < entries; ++i) {
       same = palette[i].red == colours[i].red && palette[i].green == colours[i].green &&
              palette[i].blue == colours[i].blue;
     }
@@ -239,7 +245,27 @@ Figures Measure(const std::function<void(const Page&, Png&)>& encode, const std:
 
 }  // namespace
 
+// The pages of each file as the 8-bit, 256-colour PNGs that libpng makes of
+// them, DIR/1-page-001.png and on for the first file: the pictures that
+// bench/picture_sizes.sh gives the general optimisers.
+int WriteEightBitPages(const std::string& folder, int files, char** names) {
+  Png png;
+  for (int file = 0; file < files; ++file) {
+    const std::vector<Page> pages = DrawPages(names[file], 40);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+      EncodeLibpng(pages[page], png);
+      char name[64];
+      std::snprintf(name, sizeof name, "/%d-page-%03zu.png", file + 1, page + 1);
+      std::ofstream out(folder + name, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+      if (!out) return 1;
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--eight-bit") return WriteEightBitPages(argv[2], argc - 3, argv + 3);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   struct Set {
     std::string name;
@@ -254,7 +280,7 @@ int main(int argc, char** argv) {
   ZlibRle zlibRle;
   Libdeflate libdeflate;
   Igzip igzip;
-  TwoColours twoColours;
+  PageDeflate pageDeflate;
   struct Encoder {
     const char* name;
     std::function<void(const Page&, Png&)> encode;
@@ -263,7 +289,7 @@ int main(int argc, char** argv) {
       {"zlib Z_RLE level 1, state kept", std::ref(zlibRle)},
       {"libdeflate level 1, state kept", std::ref(libdeflate)},
       {"ISA-L igzip level 1, state kept", std::ref(igzip)},
-      {"two-colour deflate, no search", std::ref(twoColours)},
+      {"page deflate, 4 bits, one pass", std::ref(pageDeflate)},
   };
   std::printf("median of %d rounds; every picture decoded and compared with its page; ratios against libpng\n",
               rounds);

@@ -7,7 +7,8 @@
 #   - one core (--jobs 1, pinned): the same, both pinned to one core;
 #   - the plain per-pixel plot (wello-render-plain, one core): against
 #     wello-render, whose pictures must be the same;
-#   - peak memory with every encoder thread: a 1 GB file against one page.
+#   - peak memory with every encoder thread: every page of a 1 GB file
+#     (583,558 pages, one run: it takes minutes) against one page.
 #   bench/render_pages.sh [BUILD_DIR] [RUNS]    (build/ and 3 runs by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,11 +21,13 @@ trap remove_work EXIT
 
 make_text $((2000 * 23)) >"$work/pages-2000.txt"
 make_text 23 >"$work/pages-1.txt"
-# 1 GB: a page of text, then a hole that reads as NULs. 200 pages are turned,
-# then Esc: memory must not grow with the file or the pages.
+# 1 GB: a page of text, then a hole that reads as NULs, shown to its end, a
+# page of 1,840 NULs at a time: memory must not grow with the file or the
+# pages. Its half a million pictures go to the disk, not into memory.
 cp "$work/pages-1.txt" "$work/huge.txt"
 truncate -s 1G "$work/huge.txt"
-huge_keys=$(printf 'Space,%.0s' $(seq 200))Esc
+huge_out=$(mktemp -d -p "${TMPDIR:-/tmp}")
+trap 'remove_work; rm -rf "$huge_out"' EXIT
 
 # peak_kb ARGS...: median peak resident memory of wello-render ARGS.
 peak_kb() {
@@ -66,10 +69,13 @@ printf '%-44s %7s pages/s  wello-render   %7s pages/s  ratio %s\n' \
   "$(ratio "$plain_one" "$render_one")"
 
 one_kb=$(peak_kb "$work/pages-1.txt" "$work/out")
-huge_kb=$(peak_kb --keys "$huge_keys" "$work/huge.txt" "$work/out")
+/usr/bin/time -f %M -o "$work/rss" "$build/wello-render" "$work/huge.txt" "$huge_out" >/dev/null
+huge_kb=$(tail -1 "$work/rss")
+huge_pages=$(find "$huge_out" -name 'page-*.png' | wc -l)
+rm -rf "$huge_out"
 long_kb=$(peak_kb "$file" "$work/out")
 printf '%-44s %7s KB  one page %7s KB  ratio %s (target: flat, <= 16384 KB)\n' \
-  "peak memory, 1 GB file (201 pages), all cores" "$huge_kb" "$one_kb" "$(ratio "$huge_kb" "$one_kb")"
+  "peak memory, 1 GB file ($huge_pages pages), all cores" "$huge_kb" "$one_kb" "$(ratio "$huge_kb" "$one_kb")"
 printf '%-44s %7s KB  one page %7s KB  ratio %s\n' \
   "peak memory, $pages pages, all cores" "$long_kb" "$one_kb" "$(ratio "$long_kb" "$one_kb")"
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Prints how long `wello FILE` takes from its start in a tmux pane to its
-# first full screen, beside `less FILE` in the same pane, runs taken by turns
-# in one go, and the ratio of their medians. The pane is watched from a tmux
-# control-mode client, which asks for the pane's text again as soon as it
-# has the last answer; a run's time is when the pane first shows what it
-# shows once it has settled.
-#   bench/terminal_first_screen.sh [FILE] [RUNS]      (our sample, 15 runs)
+# first full screen, beside `less FILE` in the same pane, for our sample and
+# for a dense page (23 full rows of prose, made from README.md), all runs
+# taken by turns in one go, and the ratios of their medians. With
+# BASE_BUILD_DIR, that build's wello takes its turns too. The pane is
+# watched from a tmux control-mode client, which asks for the pane's text
+# again as soon as it has the last answer; a run's time is when the pane
+# first shows what it shows once it has settled.
+#   bench/terminal_first_screen.sh [RUNS] [BASE_BUILD_DIR]      (15 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-file=$(realpath "${1:-$root/samples/welcome.txt}")
-runs=${2:-15}
+runs=${1:-15}
+base=${2:-}
 build=${WELLO_BUILD_DIR:-$root/build}
 "$root/scripts/install-packages" --tests
 "$root/scripts/build" >/dev/null
@@ -45,20 +47,30 @@ answer() {
       *) text+="$line"$'\n' ;;
     esac
   done
-  return 1
+  echo "tmux's control client has gone" >&2
+  exit 1
 }
 # Attaching gives an answer of its own first: read up to a marked one.
 send "display -p ready"
-until [ "$(answer)" = ready ]; do :; done
+while :; do
+  reply=$(answer) || exit 1
+  [ "$reply" = ready ] && break
+done
 send "refresh-client -f no-output"
 answer >/dev/null
 send "resize-window -t $pane -x $columns -y $rows"
 answer >/dev/null
 
-commands=(
-  "less:env -u LESSOPEN -u LESSCLOSE less $file"
-  "wello:env -u DISPLAY -u WAYLAND_DISPLAY WELLO_PACE=instant $wello $file"
-)
+sample=$root/samples/welcome.txt
+dense=$work/dense.txt
+tr -s ' \n' ' ' <"$root/README.md" | tr -cd ' A-Za-z0-9.,;:()-' | fold -w 78 | sed -n '1,23s/$/\r/p' >"$dense"
+commands=()
+for page in sample dense; do
+  file=${!page}
+  commands+=("less-$page:env -u LESSOPEN -u LESSCLOSE less $file"
+    "wello-$page:env -u DISPLAY -u WAYLAND_DISPLAY WELLO_PACE=instant $wello $file")
+  [ -z "$base" ] || commands+=("base-$page:env -u DISPLAY -u WAYLAND_DISPLAY WELLO_PACE=instant $base/wello $file")
+done
 
 start() {  # COMMAND
   send "respawn-pane -k -t $pane '$1'"
@@ -75,7 +87,7 @@ for entry in "${commands[@]}"; do
   start "${entry#*:}"
   answer >/dev/null
   sleep 2
-  settled[$name]=$(screen)
+  settled[$name]=$(screen) || exit 1
   [ -n "$(tr -d ' \n' <<<"${settled[$name]}")" ] || { echo "$name shows nothing" >&2; exit 1; }
 done
 
@@ -90,7 +102,7 @@ for ((run = 0; run < runs; run++)); do
     start "${entry#*:}"
     answer >/dev/null
     deadline=$((SECONDS + 10))
-    until [ "$(screen)" = "${settled[$name]}" ]; do
+    until shown=$(screen) || exit 1; [ "$shown" = "${settled[$name]}" ]; do
       [ $SECONDS -lt $deadline ] || { echo "$name: no full screen within 10 s" >&2; exit 1; }
     done
     ended=$EPOCHREALTIME
@@ -100,10 +112,13 @@ done
 
 # Medians in tenths of a millisecond.
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-less_time=$(median "${times[less]}")
-wello_time=$(median "${times[wello]}")
 tenths() { printf '%d.%d' $(($1 / 10)) $(($1 % 10)); }
-echo "first full screen in a $columns x $rows tmux pane, median of $runs runs each, taken by turns:"
-printf '  less   %6s ms\n' "$(tenths "$less_time")"
-printf '  wello  %6s ms\n' "$(tenths "$wello_time")"
-printf '  wello / less: %s\n' "$(awk -v w="$wello_time" -v l="$less_time" 'BEGIN { printf "%.2f", w / l }')"
+echo "first full screen in a $columns x $rows tmux pane, median of $runs runs each, all taken by turns:"
+for page in sample dense; do
+  less_time=$(median "${times[less-$page]}")
+  for who in wello ${base:+base}; do
+    time=$(median "${times[$who-$page]}")
+    printf '  %-6s %-5s %6s ms   less %6s ms   ratio %s\n' "$page" "$who" "$(tenths "$time")" \
+      "$(tenths "$less_time")" "$(awk -v w="$time" -v l="$less_time" 'BEGIN { printf "%.2f", w / l }')"
+  done
+done

@@ -1,13 +1,15 @@
 // The web page in headless Chromium: the module's size, the time from
 // opening the page to its first page, and the time the module takes to draw
-// a full page, each beside the native program doing the same in this run.
+// a full page, each beside the native program doing the same in this run;
+// and the memory the page holds viewing a file of 512 MB, beside the same
+// page viewing the sample.
 //   node bench/web_first_page.mjs [RUNS] [BUILD_DIR] [BUILD_WEB_DIR]
 // RUNS (7 unless given) of each; medians in milliseconds. The page is
 // served by scripts/serve-web and opened at the pace of ?pace=instant, as
 // wello-render draws.
 
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -24,6 +26,7 @@ const work = mkdtempSync(join(tmpdir(), 'wello-web-bench-'));
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const milliseconds = value => `${value.toFixed(1)} ms`;
 const kilobytes = bytes => `${(bytes / 1024).toFixed(1)} KB`;
+const megabytes = bytes => `${(bytes / 2 ** 20).toFixed(1)} MB`;
 function line(figure, web, baseline, baselineName, ratio) {
   console.log(`${figure.padEnd(44)} ${web.padStart(10)}   ${baselineName.padEnd(42)} ${baseline.padStart(10)}   ${ratio.toFixed(2)} x`);
 }
@@ -33,6 +36,17 @@ const fullPage = join(work, 'full-page.txt');
 writeFileSync(fullPage, Array.from({ length: 100 }, (_, i) =>
   `Line ${String(i).padStart(3, '0')} ${'the quick brown fox jumps over the lazy dog, '.repeat(2)}`.slice(0, 70)).join('\r\n'));
 const sample = join(root, 'samples', 'welcome.txt');
+// The same page at the start of 512 MB, the rest a hole of NUL bytes.
+const largeFile = join(work, 'large.txt');
+writeFileSync(largeFile, readFileSync(fullPage));
+truncateSync(largeFile, 512 * 2 ** 20);
+
+// What the page holds: its JavaScript objects and the buffers behind them.
+async function heldBytes(page) {
+  await page.send('HeapProfiler.collectGarbage');
+  const { usedSize, backingStorageSize } = await page.send('Runtime.getHeapUsage');
+  return usedSize + backingStorageSize;
+}
 
 // The native side: wello-render's whole run for the sample's first page
 // (start, draw, write the picture, end), and drawing alone for the full page.
@@ -67,6 +81,14 @@ try {
     renders.push(renderRun());
   }
 
+  const memoryPage = await browser.newPage();
+  await memoryPage.goto(`${address}?pace=instant`);
+  await memoryPage.waitFor('document.body.dataset.firstPageMs');
+  const heldForSample = await heldBytes(memoryPage);
+  await memoryPage.chooseFile('#file', largeFile);
+  await memoryPage.waitFor('document.getElementById("viewing").textContent === "large.txt" && document.body.dataset.firstPageMs');
+  const heldForLargeFile = await heldBytes(memoryPage);
+
   const wasm = readFileSync(join(site, 'wello.wasm'));
   const js = readFileSync(join(site, 'wello.js'));
   // The native program as it would be installed: without its debugging data.
@@ -86,6 +108,7 @@ try {
   const drawing = median(drawings);
   const nativeDraw = nativeDrawing();
   line('drawing a full page in the module', milliseconds(drawing), milliseconds(nativeDraw), 'native, drawing alone (bench/draw_pages)', drawing / nativeDraw);
+  line('page memory, viewing a file of 512 MB', megabytes(heldForLargeFile), megabytes(heldForSample), 'the same page viewing the sample', heldForLargeFile / heldForSample);
 } finally {
   await browser.close();
   server.kill();

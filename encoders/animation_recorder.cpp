@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/pace.h"
-#include "platform/palette.h"
 
 namespace encoders {
 namespace {
@@ -14,11 +13,11 @@ using std::chrono::nanoseconds;
 // of its end's and its start's, so no remainder is lost.
 int64_t Hundredths(nanoseconds time) { return time / std::chrono::milliseconds(10); }
 
-bool Shows(const std::vector<uint8_t>& frame, const platform::Machine& machine) {
-  return std::equal(frame.begin(), frame.end(), machine.pixels.begin());
-}
-
 }  // namespace
+
+AnimationRecorder::AnimationRecorder(GifAnimation& gif, nanoseconds hold, bool overscan) : gif_(gif), hold_(hold) {
+  for (Frame& frame : frames_shown_) frame.picture.SetOverscan(overscan);
+}
 
 nanoseconds AnimationRecorder::Time(const platform::Machine& machine) const {
   return platform::VirtualTime(machine.services, machine.pace) + held_;
@@ -28,43 +27,94 @@ nanoseconds AnimationRecorder::Time(const platform::Machine& machine) const {
 // the run's start.
 void AnimationRecorder::Start() {
   started_ = true;
-  pending_.assign(platform::kScreenWidth * platform::kScreenHeight, platform::kBlack);
-  pendingStart_ = nanoseconds(0);
+  Current().picture.ShowBlack();
+  Current().start = nanoseconds(0);
+  Current().shown = true;
 }
 
-void AnimationRecorder::WritePending(nanoseconds until) {
-  if (Failed()) return;
-  if (!gif_.AddFrame(pending_, Hundredths(until) - Hundredths(pendingStart_), error_)) return;
+void AnimationRecorder::WriteLast(nanoseconds until) {
+  const Frame& last = Last();
+  const int64_t hundredths = Hundredths(until) - Hundredths(last.start);
+  // A frame shown for no time at all is left out (a browser would show it
+  // for a tenth of a second).
+  if (!last.shown || hundredths == 0 || Failed()) return;
+  const platform::IndexPicture frame = last.picture.Picture();
+  if (!gif_.AddFrame({frame.indices, std::size_t(frame.width) * frame.height}, hundredths, error_)) return;
   ++frames_;
 }
 
-void AnimationRecorder::TakeFrame(const platform::Machine& machine, nanoseconds now) {
-  if (Shows(pending_, machine)) return;
-  if (now - pendingStart_ >= kFrameSpacing) {
-    WritePending(now);
-    pendingStart_ = now;
+void AnimationRecorder::NextFrame(const platform::Machine* machine, nanoseconds now) {
+  WriteLast(Current().start);
+  current_ = 1 - current_;
+  Frame& frame = Current();
+  if (machine) {
+    frame.picture.Take(*machine);
+  } else {
+    frame.picture.ShowBlack();
   }
-  std::copy(machine.pixels.begin(), machine.pixels.end(), pending_.begin());
+  frame.start = now;
+  frame.shown = true;
+  currentIsClear_ = false;
 }
 
 void AnimationRecorder::Watch(const platform::Machine& machine) {
   if (machine.videoMode != platform::kGraphicsMode) return;
   if (!started_) Start();
   const nanoseconds now = Time(machine);
-  if (now - pendingStart_ >= kFrameSpacing) TakeFrame(machine, now);
+  const bool due = now - Current().start >= kFrameSpacing;
+  if ((!due && !currentIsClear_) || !Current().picture.Outdated(machine)) return;
+  if (due) {
+    NextFrame(&machine, now);
+  } else {
+    // The screen was clear for less than a frame's spacing: the picture
+    // drawn on it takes the cleared frame's place.
+    Current().picture.Take(machine);
+    currentIsClear_ = false;
+  }
 }
 
 void AnimationRecorder::KeyRead(const platform::Machine& machine) {
   if (machine.videoMode != platform::kGraphicsMode) return;
   if (!started_) Start();
-  TakeFrame(machine, Time(machine));
+  const nanoseconds now = Time(machine);
+  if (Current().picture.Outdated(machine)) {
+    if (now - Current().start >= kFrameSpacing) {
+      NextFrame(&machine, now);
+    } else {
+      // Too soon for a frame of its own: the page takes the current frame's
+      // place, from now on, and the frame before lasts until now. (The first
+      // frame has none before it: the page starts where it did.)
+      Current().picture.Take(machine);
+      if (Last().shown) Current().start = now;
+    }
+  }
+  currentIsClear_ = false;
   held_ += hold_;
+}
+
+void AnimationRecorder::ModeSet(const platform::Machine& machine) {
+  if (machine.videoMode != platform::kGraphicsMode || !started_ || !Current().picture.Outdated(machine)) return;
+  // The screen went clear as the mode set began, before its time was counted.
+  platform::ServiceCalls before = machine.services;
+  before.graphicsModeSets -= std::min<uint64_t>(before.graphicsModeSets, 1);
+  const nanoseconds now = platform::VirtualTime(before, machine.pace) + held_;
+  NextFrame(nullptr, std::max(now, Current().start));
+  currentIsClear_ = true;
 }
 
 void AnimationRecorder::Ended(const platform::Machine& machine) {
   if (!started_) return;
-  if (machine.videoMode == platform::kGraphicsMode && !Shows(pending_, machine)) KeyRead(machine);
-  WritePending(Time(machine));
+  if (machine.videoMode == platform::kGraphicsMode && Current().picture.Outdated(machine)) KeyRead(machine);
+  // The screen cleared after the last page is not between pages: the page
+  // lasts to the end.
+  if (currentIsClear_ && Last().shown) {
+    Current().shown = false;
+    current_ = 1 - current_;
+  }
+  const nanoseconds end = Time(machine);
+  WriteLast(Current().start);
+  current_ = 1 - current_;
+  WriteLast(end);
 }
 
 }  // namespace encoders

@@ -2,18 +2,21 @@
 // What the screen showed over the old machine's time, as the frames of an
 // animation. A frame is taken whenever the picture has changed and at least
 // 40 ms of the machine's time have passed since the last one (at most 25 a
-// second); the page as the viewer finishes it is always a frame, held for a
-// while before each key read, as a reader would look at it. The delays are
+// second); the page as the viewer finishes it is always a frame, from the
+// moment it is finished, held for a while before each key read, as a reader
+// would look at it; the screen cleared between pages is a frame where it
+// stays clear for 40 ms or more, as the window shows it. The delays are
 // counted in hundredths with the remainders carried, so that they add up to
 // the run's time (the machine's time and the holds).
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "encoders/gif_animation.h"
 #include "platform/machine.h"
+#include "platform/picture/shown_picture.h"
 
 namespace encoders {
 
@@ -21,12 +24,15 @@ class AnimationRecorder {
  public:
   static constexpr std::chrono::milliseconds kFrameSpacing{40};
 
-  AnimationRecorder(GifAnimation& gif, std::chrono::nanoseconds hold) : gif_(gif), hold_(hold) {}
+  // overscan: the frames show the whole grid, as the pages do.
+  AnimationRecorder(GifAnimation& gif, std::chrono::nanoseconds hold, bool overscan = false);
 
   // At every key test: a frame when one is due.
   void Watch(const platform::Machine& machine);
   // The viewer reads a key: the page as it stands, held.
   void KeyRead(const platform::Machine& machine);
+  // A video mode was set: in the graphics mode the picture is cleared.
+  void ModeSet(const platform::Machine& machine);
   // The program has ended: a picture it left in the graphics mode is held
   // too, and the last frame lasts to the run's end.
   void Ended(const platform::Machine& machine);
@@ -39,19 +45,31 @@ class AnimationRecorder {
   std::chrono::nanoseconds Time(const platform::Machine& machine) const;
 
  private:
+  struct Frame {
+    platform::ShownPicture picture;
+    std::chrono::nanoseconds start{0};
+    bool shown = false;
+  };
+  Frame& Current() { return frames_shown_[current_]; }
+  Frame& Last() { return frames_shown_[1 - current_]; }
+
   void Start();
-  // The page as it stands becomes a frame from now on, or, when the last
-  // one began less than a frame's spacing ago, takes that one's place.
-  void TakeFrame(const platform::Machine& machine, std::chrono::nanoseconds now);
-  // Writes the pending frame, which lasts until the time given.
-  void WritePending(std::chrono::nanoseconds until);
+  // The machine's picture (or black) becomes the frame shown from now on;
+  // the one before the current one is written, now that its end is known.
+  void NextFrame(const platform::Machine* machine, std::chrono::nanoseconds now);
+  // Writes the frame before the current one, which lasts until the time given.
+  void WriteLast(std::chrono::nanoseconds until);
 
   GifAnimation& gif_;
   std::chrono::nanoseconds hold_;
   std::chrono::nanoseconds held_{0};  // the holds so far
   bool started_ = false;
-  std::vector<uint8_t> pending_;  // the frame shown since pendingStart_
-  std::chrono::nanoseconds pendingStart_{0};
+  // The frame before the current one is written only once the current one
+  // has lasted its spacing: a page finished sooner than that takes the
+  // current one's place, and the frame before lasts until the page.
+  std::array<Frame, 2> frames_shown_;
+  int current_ = 0;
+  bool currentIsClear_ = false;  // the cleared screen, not yet a frame's spacing old
   int frames_ = 0;
   std::string error_;
 };

@@ -1,15 +1,21 @@
 #pragma once
-// An animated GIF of the 640 x 350 picture, written a frame at a time: each
-// frame holds only the rectangle that changed since the frame before, in
-// the 16 PC colours (a frame that uses a colour beyond them carries the
-// whole 256-colour palette), shown for a delay in hundredths of a second.
-// It plays in a loop. The file is written under a temporary name and takes
-// its own name only when complete.
+// An animated GIF of the display's picture (640 x 350, or 656 x 351 with the
+// pixels beyond it), written a frame at a time: each frame holds only the
+// rectangle that changed since the frame before, in the 16 PC colours (a
+// frame that uses a colour beyond them carries the whole 256-colour
+// palette), shown for a delay in hundredths of a second. Pixels of the
+// rectangle that did not change are sent transparent where that makes the
+// rows more uniform (fewer changes of value along them, which LZW codes
+// in fewer bits). The picture can be shown taller, its lines repeated as
+// the nearest line to each of the GIF's (the window's 4:3 shape). It plays
+// in a loop. A file takes its name only when complete (see OutputFile).
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "encoders/output_file.h"
 
 struct GifFileType;
 
@@ -22,28 +28,41 @@ class GifAnimation {
   GifAnimation(const GifAnimation&) = delete;
   GifAnimation& operator=(const GifAnimation&) = delete;
 
-  // Starts the file; on failure error names it and says why.
-  bool Open(const std::string& path, std::string& error);
+  // Starts the animation in an opened file, for pictures of width x height
+  // shown shownHeight lines tall; on failure error names it and says why.
+  bool Open(OutputFile file, int width, int height, int shownHeight, std::string& error);
 
-  // Adds a picture shown for hundredths of a second. A delay beyond what one
-  // frame can hold continues in frames that change nothing.
+  // Adds a picture (width x height indices) shown for hundredths of a
+  // second. A delay beyond what one frame can hold continues in frames that
+  // change nothing.
   bool AddFrame(std::span<const uint8_t> picture, int64_t hundredths, std::string& error);
 
   // Ends the file and gives it its name.
   bool Close(std::string& error);
 
-  int64_t Bytes() const { return bytes_; }
+  // The file's size once closed; 0 for a pipe or a device.
+  int64_t Bytes() const { return file_.Bytes(); }
 
  private:
   bool PutFrame(std::span<const uint8_t> picture, int hundredths, std::string& error);
+  // The LZW codes of count pixels, each sent as its value or its
+  // alternative, into out.
+  void Compress(int minimumCodeSize, const uint8_t* values, const uint8_t* alternatives, std::size_t count,
+                std::vector<uint8_t>& out);
   bool Failed(std::string& error, int code);
 
-  std::string path_;
-  std::string temporary_;
+  OutputFile file_;
   GifFileType* gif_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<int> sourceLine_;    // for each line of the GIF, the picture's line it shows
   std::vector<uint8_t> previous_;  // the picture as the frames so far leave it
-  std::vector<uint8_t> line_;
-  int64_t bytes_ = 0;
+  std::vector<uint8_t> values_;        // a frame's pixels in its table's indices
+  std::vector<uint8_t> alternatives_;  // each as it may go instead (transparent where unchanged)
+  std::vector<uint8_t> compressed_;
+  std::vector<uint8_t> candidate_;
+  std::vector<uint16_t> table_;        // the LZW strings: by string and next value, the code; 0 for none
+  std::vector<std::size_t> tableUsed_;
 };
 
 }  // namespace encoders

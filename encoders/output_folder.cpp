@@ -1,17 +1,26 @@
 #include "encoders/output_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <memory>
+
+#include "encoders/temporary_files.h"
 
 namespace encoders {
 
 namespace {
+
+constexpr std::string_view kPagePrefix = "page-";
+constexpr std::string_view kPageSuffix = ".png";
+constexpr std::string_view kFinalName = "final.png";
+constexpr std::string_view kScreenName = "screen.txt";
 
 // mkdir -p: each missing folder on the way, from the top down.
 int MakeFolders(const std::string& path) {
@@ -25,9 +34,16 @@ int MakeFolders(const std::string& path) {
   return 0;
 }
 
-bool IsOurName(const std::string& name) {
-  static const std::regex ours("page-[0-9]+\\.png|final\\.png|screen\\.txt");
-  return std::regex_match(name, ours);
+// The page whose picture has this name; none for any other name, such as
+// page-1.png or page-0001.png, which are never written.
+std::optional<uint64_t> PageNumber(std::string_view name) {
+  if (!name.starts_with(kPagePrefix) || !name.ends_with(kPageSuffix)) return std::nullopt;
+  const std::string_view digits = name.substr(kPagePrefix.size(), name.size() - kPagePrefix.size() - kPageSuffix.size());
+  uint64_t page = 0;
+  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), page);
+  if (failure != std::errc() || end != digits.data() + digits.size() || page == 0) return std::nullopt;
+  if (PageFileName(page) != name) return std::nullopt;
+  return page;
 }
 
 bool WriteAll(int descriptor, std::span<const uint8_t> bytes) {
@@ -43,6 +59,16 @@ bool WriteAll(int descriptor, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+std::string PageFileName(uint64_t page) {
+  char name[40];
+  std::snprintf(name, sizeof name, "page-%03llu.png", static_cast<unsigned long long>(page));
+  return name;
+}
+
+bool IsOwnName(std::string_view name) {
+  return name == kFinalName || name == kScreenName || PageNumber(name).has_value();
+}
+
 OutputFolder::~OutputFolder() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
@@ -54,46 +80,83 @@ bool OutputFolder::Open(const std::string& path, std::string& error) {
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor_ < 0) reason = errno;
   }
-  if (reason == 0) return true;
+  struct stat status {};
+  if (reason == 0 && ::fstat(descriptor_, &status) != 0) reason = errno;
+  if (reason == 0) {
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+    return true;
+  }
   error = "cannot make the folder " + path + ": " + std::strerror(reason);
   return false;
 }
 
+bool OutputFolder::Holds(const std::string& path) const {
+  const auto isThisFolder = [this](const std::string& folder) {
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
+  };
+  const auto holds = [&](const std::string& candidate) {
+    const auto [folder, name] = FolderAndName(candidate);
+    return (IsOwnName(name) || IsTemporaryName(name)) && isThisFolder(folder);
+  };
+  if (holds(path)) return true;
+  // Where its links lead: the run would replace that file.
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), std::free);
+  return resolved && holds(resolved.get());
+}
+
 bool OutputFolder::Write(const std::string& name, std::span<const uint8_t> bytes, std::string& error) {
   std::string temporary;
-  {
-    const std::lock_guard lock(mutex_);
-    temporary = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(temporaries_++) + ".tmp";
-  }
-  // O_EXCL: a fresh file of our own, never one that a link points to.
-  const int file = ::openat(descriptor_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int file = CreateTemporary(descriptor_, name, temporary);
   int reason = file < 0 ? errno : 0;
   if (file >= 0) {
     if (!WriteAll(file, bytes)) reason = errno;
     if (::close(file) != 0 && reason == 0) reason = errno;
-    if (reason == 0 && ::renameat(descriptor_, temporary.c_str(), descriptor_, name.c_str()) != 0) reason = errno;
-    if (reason != 0) ::unlinkat(descriptor_, temporary.c_str(), 0);
+    if (reason == 0) {
+      reason = CommitTemporary(descriptor_, temporary, name);
+    } else {
+      DiscardTemporary(descriptor_, temporary);
+    }
   }
   if (reason != 0) {
     error = "cannot write " + path_ + "/" + name + ": " + std::strerror(reason);
     return false;
   }
-  const std::lock_guard lock(mutex_);
-  written_.insert(name);
+  Record(name);
   return true;
+}
+
+void OutputFolder::Record(const std::string& name) {
+  const std::lock_guard lock(mutex_);
+  if (name == kFinalName) wroteFinal_ = true;
+  if (name == kScreenName) wroteScreen_ = true;
+  const std::optional<uint64_t> page = PageNumber(name);
+  if (!page) return;
+  if (*page <= highestPage_) {
+    missingPages_.erase(*page);
+    return;
+  }
+  // The encoder threads finish pages out of order, a few at most apart.
+  for (uint64_t skipped = highestPage_ + 1; skipped < *page; ++skipped) missingPages_.insert(skipped);
+  highestPage_ = *page;
+}
+
+bool OutputFolder::Wrote(const std::string& name) const {
+  if (name == kFinalName) return wroteFinal_;
+  if (name == kScreenName) return wroteScreen_;
+  const std::optional<uint64_t> page = PageNumber(name);
+  return page && *page <= highestPage_ && !missingPages_.contains(*page);
 }
 
 void OutputFolder::RemoveEarlierFiles() {
   if (descriptor_ < 0) return;
-  DIR* folder = ::fdopendir(::dup(descriptor_));
-  if (!folder) return;
   const std::lock_guard lock(mutex_);
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
+  ForEachName(descriptor_, [this](const std::string& name) {
     // A folder of one of these names is not ours to remove: unlinkat refuses it.
-    if (IsOurName(name) && !written_.contains(name)) ::unlinkat(descriptor_, name.c_str(), 0);
-  }
-  ::closedir(folder);
+    const bool earlier = IsOwnName(name) && !Wrote(name);
+    if (earlier || IsOwnName(StaleTemporaryFor(name))) ::unlinkat(descriptor_, name.c_str(), 0);
+  });
 }
 
 }  // namespace encoders

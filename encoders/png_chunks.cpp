@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/palette.h"
 
 namespace encoders {
@@ -36,26 +40,20 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const 
   PutCrc(out, start);
 }
 
-// The PLTE chunk whole: the same in every palette picture.
-const std::vector<uint8_t>& PaletteChunk() {
-  static const std::vector<uint8_t> chunk = [] {
-    std::array<uint8_t, 256 * 3> colours;
-    const auto& palette = platform::PcPalette();
-    for (int i = 0; i < 256; ++i) {
-      colours[i * 3] = palette[i].red;
-      colours[i * 3 + 1] = palette[i].green;
-      colours[i * 3 + 2] = palette[i].blue;
-    }
-    std::vector<uint8_t> out;
-    PutChunk(out, "PLTE", colours);
-    return out;
-  }();
-  return chunk;
+// The PLTE chunk whole, of the first count PC colours.
+std::vector<uint8_t> PaletteChunk(int count) {
+  std::vector<uint8_t> colours;
+  const auto& palette = platform::PcPalette();
+  for (int i = 0; i < count; ++i) colours.insert(colours.end(), {palette[i].red, palette[i].green, palette[i].blue});
+  std::vector<uint8_t> out;
+  PutChunk(out, "PLTE", colours);
+  return out;
 }
 
 }  // namespace
 
 std::size_t ScanlineBytes(int width, PngColour colour) {
+  if (colour == PngColour::kPalette16) return 1 + (std::size_t(width) + 1) / 2;
   return 1 + std::size_t(width) * (colour == PngColour::kRgb ? 3 : 1);
 }
 
@@ -65,14 +63,15 @@ std::size_t BeginPng(int width, int height, PngColour colour, std::vector<uint8_
   std::vector<uint8_t> header;
   PutBigEndian(header, uint32_t(width));
   PutBigEndian(header, uint32_t(height));
-  // Bit depth 8, colour type 3 (palette) or 2 (RGB), deflate, adaptive
-  // filters, no interlace.
-  header.insert(header.end(), {8, uint8_t(colour == PngColour::kRgb ? 2 : 3), 0, 0, 0});
+  // Bit depth 4 or 8, colour type 3 (palette) or 2 (RGB), deflate,
+  // adaptive filters, no interlace.
+  header.insert(header.end(), {uint8_t(colour == PngColour::kPalette16 ? 4 : 8),
+                               uint8_t(colour == PngColour::kRgb ? 2 : 3), 0, 0, 0});
   PutChunk(png, "IHDR", header);
-  if (colour == PngColour::kPalette) {
-    const auto& palette = PaletteChunk();
-    png.insert(png.end(), palette.begin(), palette.end());
-  }
+  static const std::vector<uint8_t> palette = PaletteChunk(256);
+  static const std::vector<uint8_t> palette16 = PaletteChunk(16);
+  if (colour == PngColour::kPalette) png.insert(png.end(), palette.begin(), palette.end());
+  if (colour == PngColour::kPalette16) png.insert(png.end(), palette16.begin(), palette16.end());
   const std::size_t idatStart = png.size();
   PutBigEndian(png, 0);
   png.insert(png.end(), {'I', 'D', 'A', 'T'});
@@ -93,6 +92,45 @@ void ToScanlines(std::span<const uint8_t> pixels, int width, int height, std::ve
     std::memcpy(out, pixels.data() + std::size_t(y) * width, width);
     out += width;
   }
+}
+
+bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines) {
+  const std::size_t line = ScanlineBytes(width, PngColour::kPalette16);
+  scanlines.resize(std::size_t(height) * line);
+  uint8_t beyond16 = 0;  // the high nibbles of every index, or'ed
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = pixels.data() + std::size_t(y) * width;
+    uint8_t* out = scanlines.data() + std::size_t(y) * line;
+    *out++ = 0;
+    int x = 0;
+#ifdef __SSE2__
+    // Sixteen bytes of pairs: each 16-bit lane's first pixel moved up a
+    // nibble beside the second, then the lanes packed into bytes.
+    __m128i high = _mm_setzero_si128();
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    for (; x + 32 <= width; x += 32, out += 16) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 16));
+      high = _mm_or_si128(high, _mm_or_si128(first, second));
+      const __m128i firstPairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(first, lowBytes), 4), _mm_srli_epi16(first, 8));
+      const __m128i secondPairs =
+          _mm_or_si128(_mm_slli_epi16(_mm_and_si128(second, lowBytes), 4), _mm_srli_epi16(second, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(firstPairs, secondPairs));
+    }
+    alignas(16) uint8_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), high);
+    for (const uint8_t lane : lanes) beyond16 |= lane;
+#endif
+    for (; x + 2 <= width; x += 2) {
+      beyond16 |= in[x] | in[x + 1];
+      *out++ = uint8_t(in[x] << 4 | (in[x + 1] & 0x0F));
+    }
+    if (x < width) {
+      beyond16 |= in[x];
+      *out++ = uint8_t(in[x] << 4);
+    }
+  }
+  return beyond16 < 16;
 }
 
 }  // namespace encoders

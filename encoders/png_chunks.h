@@ -1,7 +1,8 @@
 #pragma once
 // The chunks of a PNG file around picture data that the caller deflates in
-// zlib form straight into the same buffer: 8-bit palette pictures in the
-// PC's colours, or 8-bit RGB ones.
+// zlib form straight into the same buffer: palette pictures in the PC's
+// colours (4 bits a pixel where every index is one of the first 16, else 8),
+// or 8-bit RGB ones.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +12,16 @@
 namespace encoders {
 
 enum class PngColour {
-  kPalette,  // one colour index a pixel, in the PC palette
-  kRgb,      // red, green and blue bytes a pixel
+  kPalette,    // one colour index a byte, in the 256 PC colours
+  kPalette16,  // two colour indices a byte, first pixel high, in the 16 PC colours
+  kRgb,        // red, green and blue bytes a pixel
 };
 
 // Bytes of one scanline: the filter byte, then the row's pixels.
 std::size_t ScanlineBytes(int width, PngColour colour);
 
-// Replaces png with the signature, IHDR, PLTE (for a palette picture: the 256
-// PC colours) and the start of the IDAT chunk; the zlib stream goes on at
+// Replaces png with the signature, IHDR, PLTE (for a palette picture: the PC
+// colours it can index) and the start of the IDAT chunk; the zlib stream goes on at
 // png's end. Returns where the IDAT chunk starts, for EndPng.
 std::size_t BeginPng(int width, int height, PngColour colour, std::vector<uint8_t>& png);
 
@@ -29,5 +31,9 @@ void EndPng(std::size_t idatStart, std::vector<uint8_t>& png);
 // Lays a picture of colour indices out as palette scanlines: before each row
 // the filter byte 0 (none), which suits pictures that are mostly background.
 void ToScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines);
+
+// The same as 4-bit scanlines (kPalette16), two pixels a byte; false, with
+// scanlines in no particular state, when an index does not fit in 4 bits.
+bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines);
 
 }  // namespace encoders

@@ -2,7 +2,6 @@
 
 #include <isa-l/igzip_lib.h>
 
-#include "encoders/two_colour_deflate.h"
 
 namespace encoders {
 
@@ -13,11 +12,16 @@ PngEncoder::PngEncoder() : stream_(std::make_unique<isal_zstream>()), levelBuffe
 PngEncoder::~PngEncoder() = default;
 
 std::span<const uint8_t> PngEncoder::EncodeIndices(std::span<const uint8_t> pixels, int width, int height) {
-  const std::size_t idatStart = BeginPng(width, height, PngColour::kPalette, png_);
-  if (!DeflateTwoColours(pixels, width, height, png_)) {
-    ToScanlines(pixels, width, height, scanlines_);
-    if (!DeflateWithIgzip(scanlines_)) return {};
+  if (ToNibbleScanlines(pixels, width, height, scanlines_)) {
+    const std::size_t idatStart = BeginPng(width, height, PngColour::kPalette16, png_);
+    const int rowBytes = int(ScanlineBytes(width, PngColour::kPalette16));
+    if (!pageDeflater_.Deflate(scanlines_, rowBytes, height, png_) && !DeflateWithIgzip(scanlines_)) return {};
+    EndPng(idatStart, png_);
+    return png_;
   }
+  const std::size_t idatStart = BeginPng(width, height, PngColour::kPalette, png_);
+  ToScanlines(pixels, width, height, scanlines_);
+  if (!DeflateWithIgzip(scanlines_)) return {};
   EndPng(idatStart, png_);
   return png_;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Encodes pictures into PNG files. A picture of colour indices in the
-// background and one ink colour, as the viewer's pages are, is deflated by
-// encoders/two_colour_deflate.*; any other by ISA-L's igzip at level 1
-// (bench/README.md says why).
+// Encodes pictures into PNG files. A picture of colour indices that all fit
+// in 4 bits, as the viewer's pages do, is written 4 bits a pixel and
+// deflated by encoders/page_deflate.*; any other 8 bits a pixel by ISA-L's
+// igzip at level 1 (bench/README.md says why).
 // An encoder keeps its buffers from picture to picture; use one per thread.
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "encoders/page_deflate.h"
 #include "encoders/png_chunks.h"
 
 struct isal_zstream;
@@ -23,7 +24,8 @@ class PngEncoder {
   PngEncoder(const PngEncoder&) = delete;
   PngEncoder& operator=(const PngEncoder&) = delete;
 
-  // A palette picture of width x height colour indices, row after row. The
+  // A palette picture of width x height colour indices, row after row, 4 or
+  // 8 bits a pixel (whichever holds every index). The
   // PNG file's bytes stay valid until the next call; empty if igzip refuses
   // (it does not on valid input).
   std::span<const uint8_t> EncodeIndices(std::span<const uint8_t> pixels, int width, int height);
@@ -35,6 +37,7 @@ class PngEncoder {
  private:
   bool DeflateWithIgzip(std::span<const uint8_t> scanlines);
 
+  PageDeflater pageDeflater_;
   std::unique_ptr<isal_zstream> stream_;
   std::vector<uint8_t> levelBuffer_;
   std::vector<uint8_t> scanlines_;

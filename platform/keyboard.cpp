@@ -2,6 +2,7 @@
 
 #include "platform/host/host.h"
 #include "platform/machine.h"
+#include "platform/machine_clock.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -9,7 +10,7 @@ namespace platform {
 bool KeyWaiting() {
   Machine& machine = TheMachine();
   if (machine.pace.keepsTime) ++machine.services.keyTests;
-  machine.host->Poll(machine);
+  TakeHostTurn(machine);
   return KeyInBuffer(machine);
 }
 
@@ -21,8 +22,8 @@ uint8_t ReadKey() {
     code = static_cast<uint8_t>(machine.pendingScanCode);
     machine.pendingScanCode = -1;
   } else {
-    machine.host->Poll(machine);
-    while (machine.keys.Empty()) machine.host->WaitForKey(machine);
+    TakeHostTurn(machine);
+    WaitForKeyFromHost(machine);
     const KeyStroke key = machine.keys.Pop();
     code = key.code;
     if (code == 0) machine.pendingScanCode = key.scan;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/font.h"
+#include "platform/machine_clock.h"
 #include "platform/pace.h"
 #include "platform/video_modes.h"
 
@@ -51,6 +52,17 @@ struct TextCell {
   uint8_t character = ' ';
   uint8_t attribute = kNormalAttribute;
   friend bool operator==(const TextCell&, const TextCell&) = default;
+};
+
+// What a run showed less fully than a setting would, found as the viewer
+// reads and draws; told in the window's title and at the end (see
+// platform/host/setting_hints.h). The viewer never sees it.
+struct ShownLess {
+  bool watchText = false;        // WELLO_TEXT was not given
+  bool watchRightEdge = false;   // WELLO_OVERSCAN was not given
+  bool utf8Text = false;         // the file's start read so far is what WELLO_TEXT=auto takes as UTF-8
+  bool beyondRightEdge = false;  // a character lit pixels beyond the picture's right edge
+  friend bool operator==(const ShownLess&, const ShownLess&) = default;
 };
 
 // Opens a file for the viewer; on failure returns null and sets dosError.
@@ -93,6 +105,13 @@ struct Machine {
   int pendingIoError = 0;
   std::string badSetting;  // the message of the first bad WELLO_* setting, acted on in the graphics mode
   uint64_t fileCharactersRead = 0;
+  ShownLess shownLess;
+
+  // Someone watches the machine as it runs (a window, a terminal, a web
+  // page): its clock is held to the wall clock at its pace. Pictures made
+  // in the machine's own time (wello-render) are not held.
+  bool shownInRealTime = false;
+  MachineClock clock;
 
   TextCell& CellAt(int column, int row) { return text[(row - 1) * kTextColumns + (column - 1)]; }
 };

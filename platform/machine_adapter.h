@@ -2,7 +2,8 @@
 // The display adapter of the emulated machine: the picture and its pixel
 // services, inline for the wave plot's loops. Pixels outside the picture, or
 // in a text mode, are discarded and read 0; with overscan, those the page
-// grid reaches (up to 656 x 351) are kept for the displays, and still read 0.
+// grid reaches (up to 656 x 351) are kept for the displays, and still read 0;
+// without it, a pixel lit beyond the right edge is noted as shown less.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +34,12 @@ inline void BiosWritePixel(int16_t x, int16_t y, uint8_t colour) {
   const auto line = static_cast<uint16_t>(y);
   if (OnPicture(machine, column, line)) {
     machine.pixels[std::size_t{line} * kScreenWidth + column] = colour;
-  } else if (machine.overscan && machine.videoMode == kGraphicsMode && column < kOverscanWidth &&
-             line < kOverscanHeight) {
-    machine.beyondPicture[std::size_t{line} * kOverscanWidth + column] = colour;
+  } else if (machine.videoMode == kGraphicsMode && column < kOverscanWidth && line < kOverscanHeight) {
+    if (machine.overscan) {
+      machine.beyondPicture[std::size_t{line} * kOverscanWidth + column] = colour;
+    } else if (colour != 0 && column >= kScreenWidth) {
+      machine.shownLess.beyondRightEdge = true;  // columns 79 and 80 of the grid
+    }
   }
 }
 

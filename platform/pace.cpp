@@ -71,13 +71,44 @@ nanoseconds VirtualTime(const ServiceCalls& calls, const Pace& pace) {
   return nanoseconds(std::llround(static_cast<double>(total) / pace.factor));
 }
 
+namespace {
+
+// Takes the digits at the front of text; how many there were.
+std::size_t TakeDigits(std::string_view& text) {
+  std::size_t count = 0;
+  while (count < text.size() && text[count] >= '0' && text[count] <= '9') ++count;
+  text.remove_prefix(count);
+  return count;
+}
+
+// [-] digits [. digits] [(e|E) [+|-] digits], with a digit before or after
+// the point.
+bool IsPlainDecimal(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  std::size_t digits = TakeDigits(text);
+  if (text.starts_with('.')) {
+    text.remove_prefix(1);
+    digits += TakeDigits(text);
+  }
+  if (digits == 0) return false;
+  if (text.starts_with('e') || text.starts_with('E')) {
+    text.remove_prefix(1);
+    if (text.starts_with('+') || text.starts_with('-')) text.remove_prefix(1);
+    if (TakeDigits(text) == 0) return false;
+  }
+  return text.empty();
+}
+
+}  // namespace
+
 std::optional<Pace> ParsePace(std::string_view text) {
   if (text.empty() || text == "period") return kPeriodPace;
   if (text == "instant") return kInstantPace;
   // A plain decimal number, as std::from_chars reads one (which the web
-  // build's library lacks for doubles): no blanks, sign, hexadecimal or
-  // words around or in it.
-  if (text.find_first_not_of("0123456789.eE-") != std::string_view::npos) return std::nullopt;
+  // build's library lacks for doubles): digits with a point among them or
+  // not, an exponent with its sign or not; no blanks, leading plus,
+  // hexadecimal or words around or in it.
+  if (!IsPlainDecimal(text)) return std::nullopt;
   const std::string number(text);
   char* end = nullptr;
   const double factor = std::strtod(number.c_str(), &end);

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "platform/host/host.h"
 #include "platform/machine.h"
@@ -15,6 +16,10 @@ struct ProgramEnd {
 };
 
 }  // namespace
+
+void Host::SleepUntil(Machine&, std::chrono::steady_clock::time_point moment) {
+  std::this_thread::sleep_until(moment);
+}
 
 // A reader of standard output that has gone away loses the report, but must
 // not end the program by SIGPIPE: the status is the error's.

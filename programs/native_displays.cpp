@@ -1,6 +1,7 @@
 // The displays of the native program: a window where a window system is
 // named, else the terminal it runs in.
 
+#include "platform/host/posix_file.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/window/window_display.h"
 #include "programs/displays.h"
@@ -18,3 +19,7 @@ constexpr platform::DisplayRow kDisplays[] = {
 }  // namespace
 
 std::span<const platform::DisplayRow> Displays() { return kDisplays; }
+
+std::unique_ptr<platform::ByteSource> OpenViewedFile(const std::string& name, int& dosError) {
+  return platform::OpenPosixFile(name, dosError);
+}

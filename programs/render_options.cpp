@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host/settings.h"
+
 namespace wello_render {
 
 namespace {
@@ -21,7 +23,8 @@ struct OptionRow {
 constexpr OptionRow kOptions[] = {
     {"--keys", "LIST", "keys typed when the viewer waits, comma-separated (Space once used up);\n"
      "                  KEY@N types KEY right after the viewer's Nth read from FILE, KEY@Tms once\n"
-     "                  T ms of the old machine's time have passed (see --pace)",
+     "                  T ms of the old machine's time have passed (at any factor of --pace the\n"
+     "                  same; not with --pace instant)",
      [](RenderOptions& o, std::string_view value, std::string&) {
        o.keys = value;
        return true;
@@ -42,9 +45,8 @@ constexpr OptionRow kOptions[] = {
     {"--text", "MODE", "dos (the bytes as they are, the default), utf-8 (UTF-8 text shown as the\n"
      "                  DOS file of the same text) or auto (utf-8 where FILE's start looks like it)",
      [](RenderOptions& o, std::string_view value, std::string& error) {
-       std::string unused;
        const std::optional<platform::TextMode> mode =
-           value.empty() ? std::nullopt : platform::ParseTextMode(value, unused);
+           value.empty() ? std::nullopt : platform::ParseTextMode(value);
        if (!mode) {
          error = "--text can be dos, utf-8 or auto";
          return false;
@@ -63,7 +65,7 @@ constexpr OptionRow kOptions[] = {
      "                  0.01 to 10000 (default: period with --animate or KEY@Tms keys, else instant)",
      [](RenderOptions& o, std::string_view value, std::string& error) {
        o.pace = value.empty() ? std::nullopt : platform::ParsePace(value);
-       if (!o.pace) error = "--pace " + std::string(value) + ": " + platform::PaceChoices();
+       if (!o.pace) error = "--pace " + platform::QuotedValue(value) + ": " + platform::PaceChoices();
        return o.pace.has_value();
      }},
     {"--hold", "SECONDS", "how long the animation shows each page before its key is read (default 1)",
@@ -111,7 +113,7 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
     const std::size_t equals = argument.find('=');
     const OptionRow* row = FindOption(argument.substr(0, equals));
     if (!row) {
-      error = "unknown option " + std::string(argument);
+      error = "unknown option " + platform::QuotedValue(argument);
       return false;
     }
     std::string_view value;
@@ -156,8 +158,8 @@ std::string RenderUsage() {
     text += left + row.what + "\n";
   }
   text +=
-      "\nExit status: the viewer's; 2 for a bad command line or key list, 3 when OUTDIR or a\n"
-      "file in it cannot be made or written.\n";
+      "\nExit status: the viewer's; 2 for a bad command line or key list, or a FILE or --animate\n"
+      "path refused; 3 when OUTDIR, a file in it or the GIF cannot be made or written.\n";
   return text;
 }
 

@@ -16,7 +16,7 @@ struct RenderOptions {
   int jobs = 0;         // encoder threads; 0: one for each core, capped
   bool aspect43 = false;  // pictures in the window's 4:3 shape
   bool overscan = false;  // pictures of the whole grid, 656 x 351
-  platform::TextMode text = platform::TextMode::kDos;  // how FILE's bytes reach the viewer, as WELLO_TEXT
+  std::optional<platform::TextMode> text;  // how FILE's bytes reach the viewer, as WELLO_TEXT; else dos
   std::string animate;                   // the animated GIF to write; empty for none
   std::optional<platform::Pace> pace;    // as given; else period for an animation or KEY@Tms, instant otherwise
   std::optional<double> holdSeconds;     // how long the animation shows a page before its key

@@ -1,17 +1,27 @@
 // The wello program: chooses the display it runs on, builds the machine,
 // runs the viewer and ends with the viewer's exit status.
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/command_line.h"
+#include "platform/host/break_signal.h"
 #include "platform/host/display_choice.h"
+#include "platform/host/end_hints.h"
+#include "platform/host/posix_file.h"
+#include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/program.h"
-#include "platform/tty/break_signal.h"
 #include "programs/displays.h"
 #include "viewer/wello.h"
+
+namespace {
+
+constexpr int kUsageScreenStatus = 1;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   platform::Machine machine;
@@ -21,13 +31,26 @@ int main(int argc, char** argv) {
   // other. The usage screen still comes, on the text screen of the missing
   // display; the graphics mode then ends on it.
   if (choice.badSetting) settings.badSetting = choice.problem;
-  const std::unique_ptr<platform::Host> display =
+  std::unique_ptr<platform::Host> display =
       choice.row ? choice.row->make(settings) : platform::MakeMissingDisplay(choice.problem);
   // Ctrl+C in the terminal is Ctrl-Break, acted on by the viewer's next key
   // read or screen write.
   platform::CatchBreakSignal();
   machine.commandTail = platform::CommandTailFromArguments(argc, argv);
   machine.host = display.get();
+  platform::OpenFailure openFailure;
+  machine.openFile = platform::NotingOpenFailure(OpenViewedFile, openFailure);
+  machine.shownInRealTime = true;
   platform::ApplySettings(settings, machine);
-  return platform::RunProgram(machine, WelloProgram);
+  const int status = platform::RunProgram(machine, WelloProgram);
+  // The display first puts the terminal back, with the whole usage screen
+  // out, so that the line comes below it where both share a terminal.
+  display.reset();
+  if (status == kUsageScreenStatus && !openFailure.name.empty()) {
+    std::fprintf(stderr, "wello: cannot open %s: %s\n", openFailure.name.c_str(), openFailure.reason.c_str());
+  }
+  // What would have shown more goes last.
+  platform::NoteSettingHints(machine, platform::kWelloHintWords);
+  platform::WriteEndHints();
+  return status;
 }

@@ -7,10 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,13 +16,19 @@
 
 #include "encoders/animation_recorder.h"
 #include "encoders/gif_animation.h"
+#include "encoders/output_file.h"
 #include "encoders/output_folder.h"
 #include "encoders/page_writer.h"
+#include "encoders/temporary_files.h"
+#include "platform/command_line.h"
 #include "platform/display_adapter.h"
-#include "platform/host/settings.h"
+#include "platform/host/end_hints.h"
 #include "platform/host/posix_file.h"
+#include "platform/host/setting_hints.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/program.h"
 #include "platform/screen_text.h"
 #include "programs/progress_line.h"
@@ -43,25 +47,14 @@ int Usage(const std::string& message) {
   return kUsageError;
 }
 
-// Why the file the viewer tried to open could not be opened, as the system
-// says it; empty while every open has worked.
-struct OpenFailure {
-  std::string name;
-  std::string reason;
-};
-
-platform::FileOpener RecordingOpener(OpenFailure& failure) {
-  return [&failure](const std::string& name, int& dosError) {
-    std::unique_ptr<platform::ByteSource> file = platform::OpenPosixFile(name, dosError);
-    if (!file) {
-      const int reason = errno;
-      struct stat status {};
-      failure.name = name;
-      failure.reason = std::strerror(::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR : reason);
-    }
-    return file;
-  };
+bool SameFile(const std::string& one, const std::string& other) {
+  struct stat first {}, second {};
+  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
+
+constexpr const char* kOwnFiles = "one of OUTDIR's own files (page-NNN.png, final.png, screen.txt), which the run "
+                                  "replaces or removes";
 
 }  // namespace
 
@@ -81,6 +74,8 @@ int main(int argc, char** argv) {
   }
   std::optional<platform::KeyScript> script = platform::ParseKeyScript(options.keys, error);
   if (!script) return Usage(error);
+  // Before the encoder threads, which inherit the signals blocked.
+  encoders::RemoveTemporariesOnSignal();
   encoders::OutputFolder folder;
   if (!folder.Open(options.outDir, error)) {
     std::fprintf(stderr, "wello-render: %s\n", error.c_str());
@@ -95,48 +90,59 @@ int main(int argc, char** argv) {
   const bool timed = !options.animate.empty() || !script->clocked.empty();
   settings.pace = options.pace.value_or(timed ? platform::kPeriodPace : platform::kInstantPace);
   settings.overscan = options.overscan;
-  settings.text = options.text;
+  settings.overscanChosen = options.overscan;
+  settings.text = options.text.value_or(platform::TextMode::kDos);
+  settings.textChosen = options.text.has_value();
   if (!script->clocked.empty() && platform::IsInstant(settings.pace)) {
     return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
   }
+  encoders::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};
+  if (options.overscan) shape = {platform::kOverscanWidth, platform::kOverscanHeight};
+  // 4:3 for the 640 x 350 picture; the pixels beyond it keep that shape.
+  if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
+  // The name the viewer opens: the command tail's first word.
+  const std::string viewed(platform::FirstWord(options.file));
+  if (folder.Holds(viewed)) return Usage("FILE " + viewed + " is " + kOwnFiles);
+  // The animation in the pages' shape: the whole grid with overscan, its
+  // lines repeated for 4:3.
   encoders::GifAnimation gif;
   std::optional<encoders::AnimationRecorder> recorder;
   if (!options.animate.empty()) {
-    if (!gif.Open(options.animate, error)) {
+    const int shownHeight = shape.scaledHeight > 0 ? shape.scaledHeight : shape.height;
+    if (folder.Holds(options.animate)) return Usage("--animate " + options.animate + " is " + kOwnFiles);
+    if (SameFile(options.animate, viewed)) return Usage("--animate " + options.animate + " is the file viewed");
+    encoders::OutputFile file;
+    const encoders::OutputFile::Opened opened = file.Open(options.animate, error);
+    if (opened == encoders::OutputFile::Opened::kRefused) return Usage("--animate " + error);
+    if (opened == encoders::OutputFile::Opened::kFailed ||
+        !gif.Open(std::move(file), shape.width, shape.height, shownHeight, error)) {
       std::fprintf(stderr, "wello-render: %s\n", error.c_str());
       return kWriteError;
     }
     const std::chrono::duration<double> hold(options.holdSeconds.value_or(1));
-    recorder.emplace(gif, std::chrono::duration_cast<std::chrono::nanoseconds>(hold));
+    recorder.emplace(gif, std::chrono::duration_cast<std::chrono::nanoseconds>(hold), options.overscan);
   }
 
   platform::Machine machine;
   platform::ScriptedHost host(std::move(*script));
   machine.host = &host;
   machine.commandTail = options.file;
-  OpenFailure openFailure;
-  machine.openFile = RecordingOpener(openFailure);
+  platform::OpenFailure openFailure;
+  machine.openFile = platform::NotingOpenFailure(platform::OpenPosixFile, openFailure);
   platform::ApplySettings(settings, machine);
 
-  encoders::PageShape shape{platform::kScreenWidth, platform::kScreenHeight};
-  if (options.overscan) shape = {platform::kOverscanWidth, platform::kOverscanHeight};
-  // 4:3 for the 640 x 350 picture; the pixels beyond it keep that shape.
-  if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
   // The picture as the pages are written: with overscan, the whole grid.
-  std::vector<uint8_t> wholeGrid(options.overscan ? std::size_t{platform::kOverscanWidth} * platform::kOverscanHeight : 0);
+  std::vector<uint8_t> wholeGrid;
   const auto picture = [&](const platform::Machine& state) -> std::span<const uint8_t> {
-    if (!state.overscan) return state.pixels;
-    platform::OverscanPicture(state, wholeGrid.data());
-    return wholeGrid;
+    const platform::IndexPicture grid = platform::MachineGrid(state, state.overscan, wholeGrid);
+    return {grid.indices, std::size_t(grid.width) * grid.height};
   };
   encoders::PageWriter writer(folder, shape, options.jobs > 0 ? options.jobs : encoders::DefaultJobs());
   wello_render::ProgressLine progress;
   int pages = 0;
   host.onKeyRead = [&](const platform::Machine& state) {
     if (writer.Failed()) platform::EndProgram(kWriteError);
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03d.png", ++pages);
-    writer.Write(name, picture(state));
+    writer.Write(encoders::PageFileName(++pages), picture(state));
     if (writer.Failed()) platform::EndProgram(kWriteError);
     if (recorder) recorder->KeyRead(state);
     progress.PageDone(pages);
@@ -146,6 +152,7 @@ int main(int argc, char** argv) {
       recorder->Watch(state);
       if (recorder->Failed()) platform::EndProgram(kWriteError);
     };
+    host.onVideoModeSet = [&](const platform::Machine& state) { recorder->ModeSet(state); };
     host.onProgramEnded = [&](const platform::Machine& state) { recorder->Ended(state); };
   }
 
@@ -179,5 +186,7 @@ int main(int argc, char** argv) {
   if (status == kUsageScreenStatus && !openFailure.name.empty()) {
     std::fprintf(stderr, "wello-render: cannot open %s: %s\n", openFailure.name.c_str(), openFailure.reason.c_str());
   }
+  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan"});
+  platform::WriteEndHints();
   return status;
 }

@@ -1,6 +1,8 @@
 // The page around the WELLO module: a run of the viewer for each file, the
-// canvas kept sharp at any size, the keys, and how the run ended. The file
-// is read here and handed to the module in memory; nothing is sent anywhere.
+// canvas kept sharp at any size, the keys, the taps and the page's controls,
+// the settings in the address, and how the run ended. The file stays where
+// the browser has it and is read in pieces as the viewer reads on; nothing
+// is sent anywhere.
 'use strict';
 
 (() => {
@@ -13,22 +15,71 @@
   // Keep in step with the modifiers the module reads (browser_keys.h).
   const kShift = 1, kCtrl = 2, kAlt = 4, kAltGraph = 8, kNumLock = 16;
   const kKeyFullScreen = 2;  // what _WelloKeyPressed gives for Alt+Enter
+  // The page's answers to the module's question for a file (page_file.cpp).
+  const kFileReadable = 0, kNoSuchFile = -1, kFileGone = 1, kFileRefused = 2;
+  const kSpaceKey = { key: ' ', code: 'Space' };
+  const kEscKey = { key: 'Escape', code: 'Escape' };
 
   const screen = document.getElementById('screen');
   const picture = document.getElementById('picture');
   const fileInput = document.getElementById('file');
+  const chooseButton = document.getElementById('choose');
+  const nextButton = document.getElementById('next');
+  const endButton = document.getElementById('end');
   const restartButton = document.getElementById('restart');
   const saveButton = document.getElementById('save');
   const viewing = document.getElementById('viewing');
   const ended = document.getElementById('ended');
   const statusLine = document.getElementById('status');
   const textScreen = document.getElementById('text-screen');
+  const settingControls = [...document.querySelectorAll('[data-setting]')];
 
   // The program's settings come from the page's address: ?pace=instant is
-  // WELLO_PACE=instant, ?text=utf-8 WELLO_TEXT=utf-8, and so on.
-  const settings = [...new URLSearchParams(location.search)]
-    .filter(([name]) => /^[a-z]+$/.test(name))
-    .map(([name, value]) => [`WELLO_${name.toUpperCase()}`, value]);
+  // WELLO_PACE=instant, ?text=utf-8 WELLO_TEXT=utf-8, and so on. The page's
+  // controls show them and change them; the address keeps what differs from
+  // the defaults, so that a link gives the same run.
+  const settings = new Map([...new URLSearchParams(location.search)].filter(([name]) => /^[a-z]+$/.test(name)));
+
+  // A value the control does not offer (a factor of pace given in the
+  // address, or one the program does not take) is offered as it stands, so
+  // that the control shows what the run is given.
+  function showSettings() {
+    for (const control of settingControls) {
+      const value = settings.get(control.dataset.setting) || control.dataset.default;  // empty: the default
+      if (control.type === 'checkbox') {
+        control.checked = value === '1';
+        continue;
+      }
+      control.querySelector('option.from-address')?.remove();
+      if (![...control.options].some(option => option.value === value)) {
+        const option = new Option(`${value} (from the address)`, value);
+        option.className = 'from-address';
+        control.add(option);
+      }
+      control.value = value;
+    }
+  }
+
+  function controlValue(control) {
+    if (control.type === 'checkbox') return control.checked ? '1' : '0';
+    return control.value;
+  }
+
+  function takeSetting(control) {
+    const value = controlValue(control);
+    if (value === control.dataset.default) settings.delete(control.dataset.setting);
+    else settings.set(control.dataset.setting, value);
+    const address = new URL(location.href);
+    address.search = new URLSearchParams([...settings]).toString();
+    history.replaceState(null, '', address);
+  }
+
+  // What the page calls a setting of the program, in its messages.
+  function settingName(environmentName) {
+    const name = environmentName.replace(/^WELLO_/, '').toLowerCase();
+    const control = settingControls.find(candidate => candidate.dataset.setting === name);
+    return control ? `the ${control.dataset.label} setting (${name}= in the address)` : `${name}= in the address`;
+  }
 
   const compiled = WebAssembly.compileStreaming(fetch('wello.wasm'))
     .catch(() => fetch('wello.wasm').then(response => response.arrayBuffer()).then(WebAssembly.compile));
@@ -76,12 +127,65 @@
 
   let run = null;  // the viewer's run on the page now
 
-  function endMessage(status, stderr, errorReport) {
-    if (status === 0) return 'WELLO ended normally (status 0).';
-    if (status === 1) return 'WELLO showed its usage screen: no file, or one it cannot open (status 1).';
-    if (status === 255) return 'WELLO was stopped with Ctrl-Break (status 255).';
-    const report = errorReport.trim() || stderr.join(' ').trim();
-    return `WELLO ended with status ${status}${report ? `: ${report}` : '.'}`;
+  function endMessage(state, status) {
+    if (status === 1) {
+      const why = state.readFailure ? `the browser cannot read ${state.file.name} (${state.readFailure})` :
+        'no file, or one it cannot open';
+      return `WELLO showed its usage screen: ${why} (status 1).`;
+    }
+    // A read that failed part-way ends the file there, as a failed read did
+    // on the PC.
+    const unread = state.readFailure ? ` The browser could not read the file on (${state.readFailure}).` : '';
+    if (status === 0) return `WELLO ended normally (status 0).${unread}`;
+    if (status === 255) return `WELLO was stopped with Ctrl-Break (status 255).${unread}`;
+    const said = state.stderr.join(' ').replace(/^wello: /, '').replace(/\bWELLO_[A-Z]+\b/g, settingName);
+    const report = state.errorReport.trim() || said.trim();
+    return `WELLO ended with status ${status}${report ? `: ${report}` : '.'}${unread}`;
+  }
+
+  // A wait of the module: over when a key is pressed, as a key wakes the
+  // window's wait for events, or else when `over` is. A run left behind
+  // never sees it over: its module waits for good and is let go.
+  function waitOfModule(state, over = null) {
+    return new Promise(resolve => {
+      if (state.abandoned) return;
+      const wake = () => {
+        if (state.wake === wake) state.wake = null;
+        if (!state.abandoned) resolve();
+      };
+      state.wake = wake;
+      if (over) over.then(wake);
+    });
+  }
+
+  // The file as the module reads it: the chosen file itself, a piece at a
+  // time. Reading its first byte tells whether the browser can read it.
+  function fileFor(state) {
+    const failed = error => {
+      state.readFailure = `${error.name}: ${error.message}`;
+      return error.name === 'NotFoundError' ? kFileGone : kFileRefused;
+    };
+    const piece = (offset, size) => state.file.blob.slice(offset, offset + size).arrayBuffer();
+    return {
+      async openFile(path) {
+        if (!state.file || path !== state.path) return kNoSuchFile;
+        try {
+          // An empty piece is not read at all; a whole empty file is.
+          await (state.file.blob.size ? piece(0, 1) : state.file.blob.arrayBuffer());
+          return kFileReadable;
+        } catch (error) {
+          return failed(error);
+        }
+      },
+      async readFile(offset, size) {
+        try {
+          return new Uint8Array(await piece(offset, size));
+        } catch (error) {
+          failed(error);
+          return null;
+        }
+      },
+    };
   }
 
   // The module's side of the display (platform/web/web_display.cpp).
@@ -103,26 +207,40 @@
         document.body.dataset.pages = state.pages;
         if (state.pages === 1) document.body.dataset.firstPageMs = performance.now().toFixed(1);
       },
-      // A promise that a run left behind never sees kept: its module waits
-      // for good and is let go.
-      keyArrives() { return new Promise(resolve => { if (!state.abandoned) state.wake = resolve; }); },
-      pause(milliseconds) {
-        return browserTurn(milliseconds).then(() => state.abandoned ? new Promise(() => {}) : undefined);
-      },
+      keyArrives() { return waitOfModule(state); },
+      pause(milliseconds) { return waitOfModule(state, browserTurn(milliseconds)); },
       programEnded(screenText, errorReport) {
         state.screenText = screenText;
         state.errorReport = errorReport;
       },
+      ...fileFor(state),
     };
+  }
+
+  function showRunning(running) {
+    nextButton.disabled = !running;
+    endButton.disabled = !running;
+  }
+
+  // The name as the program's command line takes it: one word, short, and a
+  // name of a file.
+  function pathFor(file) {
+    if (!file) return kSampleFile;
+    const word = file.name.replace(/[^A-Za-z0-9._-]/g, '_').slice(-40);
+    return `/files/${/^\.*$/.test(word) ? 'file' : word}`;
   }
 
   async function start(file) {
     if (run) run.abandoned = true;
-    const state = { file, abandoned: false, wake: null, module: null, pages: 0, stderr: [], screenText: '', errorReport: '' };
+    const state = {
+      file, path: pathFor(file), abandoned: false, wake: null, module: null, pages: 0, stderr: [],
+      screenText: '', errorReport: '', readFailure: '',
+    };
     run = state;
     ended.hidden = true;
-    restartButton.disabled = true;
+    restartButton.disabled = false;
     saveButton.disabled = true;
+    showRunning(false);
     // The screen is dark until the new run shows something.
     const context = picture.getContext('2d');
     context.fillStyle = '#000';
@@ -140,35 +258,28 @@
         return {};
       },
       // Before the program's start, which reads its environment.
-      preRun: [instance => { for (const [name, value] of settings) instance.ENV[name] = value; }],
+      preRun: [instance => {
+        for (const [name, value] of settings) instance.ENV[`WELLO_${name.toUpperCase()}`] = value;
+      }],
       print: line => state.stderr.push(line),
       printErr: line => state.stderr.push(line),
       wello: displayFor(state),
     });
     if (state.abandoned) return;
     state.module = module;
-    let path = kSampleFile;
-    if (file) {
-      // The name as the program's command line takes it: one word, short,
-      // and a name of a file.
-      const word = file.name.replace(/[^A-Za-z0-9._-]/g, '_').slice(-40);
-      path = `/files/${/^\.*$/.test(word) ? 'file' : word}`;
-      module.FS.mkdir('/files');
-      if (file.bytes) module.FS.writeFile(path, file.bytes);
-    }
-
     document.body.dataset.state = 'running';
     document.body.dataset.startMs = performance.now().toFixed(1);
-    screen.focus();
-    const status = await runMain(module, ['wello', path]);
+    showRunning(true);
+    if (!isControl(document.activeElement)) screen.focus();
+    const status = await runMain(module, ['wello', state.path]);
     if (state.abandoned) return;
     state.module = null;
+    showRunning(false);
     document.body.dataset.state = 'ended';
     document.body.dataset.status = status;
-    statusLine.textContent = endMessage(status, state.stderr, state.errorReport);
+    statusLine.textContent = endMessage(state, status);
     textScreen.textContent = state.screenText.trimEnd();
     ended.hidden = false;
-    restartButton.disabled = false;
   }
 
   // A string in the module's memory, for as long as the module lives.
@@ -188,42 +299,68 @@
     return module.ccall('main', 'number', ['number', 'number'], [words.length, argv], { async: true });
   }
 
-  function isControl(target) { return target instanceof HTMLButtonElement || target instanceof HTMLInputElement; }
-
-  document.addEventListener('keydown', event => {
+  // A key for the viewer, straight into the module as the keyboard's
+  // interrupt would put it there: the program is waiting in the browser's
+  // hands, not running. A wait of the module is over at once, so that a key
+  // is taken as it comes and the keyboard buffer fills only as fast as on
+  // the PC. False when the key means nothing to the viewer.
+  function pressKey({ key, code }, modifiers = 0) {
     const state = run;
-    if (!state || !state.module || event.isComposing || isControl(event.target)) return;
-    const modifiers = (event.shiftKey ? kShift : 0) | (event.ctrlKey ? kCtrl : 0) | (event.altKey ? kAlt : 0) |
-      (event.getModifierState('AltGraph') ? kAltGraph : 0) | (event.getModifierState('NumLock') ? kNumLock : 0);
-    // Straight into the module, as the keyboard's interrupt would: the
-    // program is waiting in the browser's hands, not running.
-    const key = stringInModule(state.module, event.key);
-    const code = stringInModule(state.module, event.code);
-    const meaning = state.module._WelloKeyPressed(key, code, modifiers);
-    state.module._free(key);
-    state.module._free(code);
-    if (!meaning) return;
-    event.preventDefault();
+    if (!state || !state.module) return false;
+    const keyName = stringInModule(state.module, key);
+    const codeName = stringInModule(state.module, code);
+    const meaning = state.module._WelloKeyPressed(keyName, codeName, modifiers);
+    state.module._free(keyName);
+    state.module._free(codeName);
+    if (!meaning) return false;
     if (meaning === kKeyFullScreen) {
       if (document.fullscreenElement) document.exitFullscreen(); else screen.parentElement.requestFullscreen();
     }
-    if (state.wake) {
-      const wake = state.wake;
-      state.wake = null;
-      wake();
-    }
-  });
-
-  async function startWithFile(file) {
-    let bytes = null;  // a file the browser cannot read is one the program cannot open
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch (error) {
-      bytes = null;
-    }
-    start({ name: file.name, bytes });
+    if (state.wake) state.wake();
+    return true;
   }
 
+  function isControl(target) {
+    return target instanceof HTMLButtonElement || target instanceof HTMLInputElement ||
+      target instanceof HTMLSelectElement || target === chooseButton;
+  }
+
+  document.addEventListener('keydown', event => {
+    // Keys on a control are the control's; Tab moves between the controls,
+    // so that the keyboard reaches them from the picture.
+    if (event.isComposing || isControl(event.target) || event.key === 'Tab') return;
+    const modifiers = (event.shiftKey ? kShift : 0) | (event.ctrlKey ? kCtrl : 0) | (event.altKey ? kAlt : 0) |
+      (event.getModifierState('AltGraph') ? kAltGraph : 0) | (event.getModifierState('NumLock') ? kNumLock : 0);
+    if (pressKey(event, modifiers)) event.preventDefault();
+  });
+
+  // After a click or a tap the keys go to the picture again; a control
+  // worked from the keyboard keeps the focus, to be worked again.
+  function backToPicture(event) {
+    if (event.detail > 0) screen.focus();
+  }
+
+  screen.addEventListener('click', () => pressKey(kSpaceKey));
+  nextButton.addEventListener('click', event => {
+    pressKey(kSpaceKey);
+    backToPicture(event);
+  });
+  endButton.addEventListener('click', event => {
+    pressKey(kEscKey);
+    backToPicture(event);
+  });
+
+  // The file is kept as the browser gave it, not read here: the module reads
+  // it in pieces as the viewer goes on.
+  function startWithFile(file) { start({ name: file.name, blob: file }); }
+
+  // The file input itself is hidden; its label is the button, from the
+  // keyboard too.
+  chooseButton.addEventListener('keydown', event => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    fileInput.click();
+  });
   fileInput.addEventListener('change', () => {
     if (fileInput.files.length) startWithFile(fileInput.files[0]);
     fileInput.value = '';
@@ -238,8 +375,18 @@
     document.body.classList.remove('dropping');
     if (event.dataTransfer.files.length) startWithFile(event.dataTransfer.files[0]);
   });
-  restartButton.addEventListener('click', () => start(run ? run.file : null));
-  saveButton.addEventListener('click', () => {
+  restartButton.addEventListener('click', event => {
+    start(run ? run.file : null);
+    backToPicture(event);
+  });
+  for (const control of settingControls) {
+    control.addEventListener('change', () => {
+      takeSetting(control);
+      showSettings();
+      if (run) start(run.file);
+    });
+  }
+  saveButton.addEventListener('click', event => {
     const base = run && run.file ? run.file.name.replace(/\.[^.]*$/, '') : 'welcome';
     picture.toBlob(blob => {
       const link = document.createElement('a');
@@ -248,9 +395,10 @@
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     }, 'image/png');
-    screen.focus();
+    backToPicture(event);
   });
 
+  showSettings();
   compiled.then(() => start(null), () => {
     document.body.dataset.state = 'failed';
     statusLine.textContent = 'The page could not load wello.wasm. It must be served over HTTP, for example by ' +

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/host/settings.h"
+
 namespace platform {
 namespace {
 
@@ -42,7 +44,7 @@ DisplayChoice ChooseDisplay(std::span<const DisplayRow> table, std::string_view 
     return choice;
   }
   choice.badSetting = true;
-  choice.problem = "WELLO_DISPLAY is \"" + std::string(name) + "\"; it can be " +
+  choice.problem = "WELLO_DISPLAY is " + QuotedValue(name) + "; it can be " +
                    Enumeration(table, &DisplayRow::name, " or ", "\"") + ", or left unset to choose by itself";
   return choice;
 }

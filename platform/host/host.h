@@ -20,11 +20,15 @@ class Host {
   // included), in the machine's current attribute.
   virtual void TextWritten(Machine&, uint8_t /*character*/) {}
   // Take host events into the key buffer, present the picture when due.
-  // Called on every key test and key read. It blocks only to keep the
-  // machine's pace (see platform/pacer.h), and never once a key is
-  // waiting.
+  // Called on every key test and key read; never blocks.
   virtual void Poll(Machine&) {}
-  // Blocks until the key buffer holds a key.
+  // Sleeps on the display's events until the moment given, or until one
+  // comes sooner (a key, a closed window, a signal), presenting the picture
+  // when a frame falls due meanwhile. The machine's pace is kept this way
+  // (see platform/machine_clock.h).
+  virtual void SleepUntil(Machine&, std::chrono::steady_clock::time_point moment);
+  // Sleeps on the display's events until the key buffer holds a key, or a
+  // signal has come (a Ctrl+C, which the caller takes).
   virtual void WaitForKey(Machine&) = 0;
   // The viewer is about to read a key: the picture is as the page left it.
   virtual void KeyReadStarting(Machine&) {}

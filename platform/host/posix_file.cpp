@@ -7,10 +7,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/dos_errors.h"
-#include "platform/host/host.h"
 #include "platform/machine.h"
+#include "platform/machine_clock.h"
 
 namespace platform {
 namespace {
@@ -55,7 +56,7 @@ class PosixFile final : public ByteSource {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-      machine.host->FileReadWaiting(machine, waited);
+      TakeFileWaitTurn(machine, waited);
       if (KeyOrBreakWaiting(machine)) {
         endedByKey_ = true;
         return false;
@@ -88,6 +89,19 @@ std::unique_ptr<ByteSource> OpenPosixFile(const std::string& name, int& dosError
     return nullptr;
   }
   return std::make_unique<PosixFile>(descriptor, !S_ISREG(status.st_mode));
+}
+
+FileOpener NotingOpenFailure(FileOpener open, OpenFailure& failure) {
+  return [open = std::move(open), &failure](const std::string& name, int& dosError) {
+    std::unique_ptr<ByteSource> file = open(name, dosError);
+    if (!file) {
+      const int reason = errno;
+      struct stat status {};
+      failure.name = name;
+      failure.reason = std::strerror(::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR : reason);
+    }
+    return file;
+  };
 }
 
 }  // namespace platform

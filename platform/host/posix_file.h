@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/machine.h"
 #include "platform/text_file.h"
 
 namespace platform {
@@ -15,5 +16,15 @@ namespace platform {
 // wait ends the file there: that read and every later one that would wait
 // give no bytes, as at the end of the file.
 std::unique_ptr<ByteSource> OpenPosixFile(const std::string& name, int& dosError);
+
+// Why a name could not be opened, in the system's words; empty while every
+// open has worked.
+struct OpenFailure {
+  std::string name;
+  std::string reason;
+};
+
+// open, noting in failure why the last name it could not open failed.
+FileOpener NotingOpenFailure(FileOpener open, OpenFailure& failure);
 
 }  // namespace platform

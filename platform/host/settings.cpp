@@ -1,10 +1,13 @@
 #include "platform/host/settings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
+#include "platform/cp437.h"
+#include "platform/host/setting_hints.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 
@@ -18,7 +21,6 @@ bool Take(std::optional<Value> parsed, Value& field) {
   return parsed.has_value();
 }
 
-std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
 // One row for each setting: its name, and how its value goes into the
 // record. A bad value gives false and the message in error.
@@ -36,16 +38,17 @@ constexpr SettingRow kSettings[] = {
     {"WELLO_PACE",
      [](std::string_view value, Settings& settings, std::string& error) {
        if (Take(ParsePace(value), settings.pace)) return true;
-       error = "WELLO_PACE is " + Quoted(value) + "; " + PaceChoices() + ", or left unset for the period pace";
+       error = "WELLO_PACE is " + QuotedValue(value) + "; " + PaceChoices() + ", or left unset for the period pace";
        return false;
      }},
     {"WELLO_OVERSCAN",
      [](std::string_view value, Settings& settings, std::string& error) {
        if (value.empty() || value == "0" || value == "1") {
          settings.overscan = value == "1";
+         settings.overscanChosen = !value.empty();
          return true;
        }
-       error = "WELLO_OVERSCAN is " + Quoted(value) +
+       error = "WELLO_OVERSCAN is " + QuotedValue(value) +
                "; it can be \"1\" (show the pixels beyond the picture) or \"0\", or left unset";
        return false;
      }},
@@ -55,16 +58,60 @@ constexpr SettingRow kSettings[] = {
          settings.scale = value == "nearest" ? ScaleFilter::kNearest : ScaleFilter::kSharp;
          return true;
        }
-       error = "WELLO_SCALE is " + Quoted(value) + "; it can be \"sharp\" or \"nearest\", or left unset for sharp";
+       error = "WELLO_SCALE is " + QuotedValue(value) + "; it can be \"sharp\" or \"nearest\", or left unset for sharp";
        return false;
      }},
     {"WELLO_TEXT",
      [](std::string_view value, Settings& settings, std::string& error) {
-       return Take(ParseTextMode(value, error), settings.text);
+       settings.textChosen = !value.empty();
+       if (Take(ParseTextMode(value), settings.text)) return true;
+       error = "WELLO_TEXT is " + QuotedValue(value) +
+               "; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's bytes as they are";
+       return false;
      }},
 };
 
 }  // namespace
+
+std::string QuotedValue(std::string_view value) {
+  constexpr std::size_t kShownCharacters = 60;
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string shown = "\"";
+  std::string_view rest = value;
+  for (std::size_t characters = 0; !rest.empty() && characters < kShownCharacters; ++characters) {
+    const Utf8Character decoded = DecodeUtf8(rest);
+    const bool valid = decoded.character != kReplacementCharacter || rest.starts_with("\xEF\xBF\xBD");
+    const char32_t character = decoded.character;
+    if (!valid) {
+      const auto byte = static_cast<uint8_t>(rest[0]);
+      shown += std::string("\\x") + kHexDigits[byte >> 4] + kHexDigits[byte & 15];
+      rest.remove_prefix(1);
+      continue;
+    }
+    if (character == '\\' || character == '"') {
+      shown += '\\';
+      shown += static_cast<char>(character);
+    } else if (character == '\n') {
+      shown += "\\n";
+    } else if (character == '\t') {
+      shown += "\\t";
+    } else if (character == '\r') {
+      shown += "\\r";
+    } else if (character == 0x1B) {
+      shown += "\\e";
+    } else if (character < 0x20 || character == 0x7F) {
+      shown += std::string("\\x") + kHexDigits[character >> 4] + kHexDigits[character & 15];
+    } else if (character >= 0x80 && character < 0xA0) {
+      // The C1 controls, which a terminal may act on as ESC and a letter.
+      shown += std::string("\\u00") + kHexDigits[character >> 4] + kHexDigits[character & 15];
+    } else {
+      shown.append(rest.substr(0, decoded.length));
+    }
+    rest.remove_prefix(decoded.length);
+  }
+  if (rest.empty()) return shown + "\"";
+  return shown + "...\" (" + std::to_string(value.size()) + " bytes)";
+}
 
 Settings ReadSettings() {
   Settings settings;
@@ -82,6 +129,9 @@ void ApplySettings(const Settings& settings, Machine& machine) {
   machine.pace = settings.pace;
   machine.overscan = settings.overscan;
   machine.openFile = TextOpener(std::move(machine.openFile), settings.text);
+  machine.shownLess.watchText = !settings.textChosen;
+  machine.shownLess.watchRightEdge = !settings.overscanChosen;
+  if (machine.shownLess.watchText) machine.openFile = WatchedForUtf8Text(std::move(machine.openFile), machine.shownLess);
   machine.badSetting = settings.badSetting;
 }
 

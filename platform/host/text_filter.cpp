@@ -1,8 +1,9 @@
 #include "platform/host/text_filter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/screen.h"
@@ -16,8 +17,10 @@ constexpr uint8_t kReplacementByte = '?';
 constexpr char32_t kByteOrderMark = U'\uFEFF';
 constexpr int kTabStop = 8;
 constexpr std::string_view kEncodedReplacement = "\xEF\xBF\xBD";
-// How much of the file is taken from it at a time, and looked at in auto
-// mode: a fixed amount, so memory stays flat whatever the file's size.
+// How much of the file is taken from it at a time: a fixed amount, so
+// memory stays flat whatever the file's size. In auto mode the decision is
+// made on the file's first kTextDecisionSize bytes (or the whole file if
+// shorter), and that much is held from then on.
 constexpr std::size_t kChunkSize = 4096;
 
 bool IsInvalid(const Utf8Character& decoded, std::string_view bytes) {
@@ -41,7 +44,10 @@ uint8_t DosByte(char32_t character) {
 class DosTextSource final : public ByteSource {
  public:
   DosTextSource(std::unique_ptr<ByteSource> file, TextMode mode)
-      : file_(std::move(file)), decided_(mode != TextMode::kAuto), convert_(mode == TextMode::kUtf8) {}
+      : file_(std::move(file)),
+        chunk_(mode == TextMode::kAuto ? kTextDecisionSize : kChunkSize),
+        decided_(mode != TextMode::kAuto),
+        convert_(mode == TextMode::kUtf8) {}
 
   Result Read(std::span<uint8_t> into) override {
     std::size_t given = 0;
@@ -106,28 +112,45 @@ class DosTextSource final : public ByteSource {
   }
 
   // Reads on from the file behind the bytes still held (the start of a
-  // character broken off by the last read). In auto mode the first read
-  // decides whether the file is converted.
+  // character broken off by the last read).
   Result Take() {
     std::memmove(chunk_.data(), chunk_.data() + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
+    if (!decided_) return TakeTheStart();
+    if (pendingError_ != 0) return {0, std::exchange(pendingError_, 0)};
     const Result result = file_->Read(std::span<uint8_t>(chunk_).subspan(end_));
     if (result.dosError != 0) return result;
     end_ += result.count;
     fileEnded_ = result.count == 0;
-    if (!decided_) {
-      decided_ = true;
-      convert_ = LooksLikeUtf8Text(Held());
-    }
     return result;
   }
 
+  // Auto mode decides on the same start of the file however it arrives: a
+  // pipe may give a few bytes first and the rest later, so it reads until
+  // the decision's share is held or the file ends. A failure after some of
+  // it is reported once those bytes are given.
+  Result TakeTheStart() {
+    decided_ = true;
+    Result result;
+    while (end_ < chunk_.size()) {
+      result = file_->Read(std::span<uint8_t>(chunk_).subspan(end_));
+      if (result.dosError != 0 || result.count == 0) break;
+      end_ += result.count;
+    }
+    convert_ = LooksLikeUtf8Text(Held());
+    fileEnded_ = result.dosError == 0 && result.count == 0;
+    if (result.dosError != 0 && end_ == 0) return result;
+    pendingError_ = result.dosError;
+    return {end_, 0};
+  }
+
   std::unique_ptr<ByteSource> file_;
-  std::array<uint8_t, kChunkSize> chunk_{};
+  std::vector<uint8_t> chunk_;
   std::size_t start_ = 0;  // bytes [start_, end_) of chunk_ are not yet turned into the DOS form
   std::size_t end_ = 0;
   bool fileEnded_ = false;  // the last read gave nothing
+  int pendingError_ = 0;    // a failed read, reported once the bytes before it are given
   bool decided_;
   bool convert_;
   bool atStart_ = true;
@@ -138,25 +161,36 @@ class DosTextSource final : public ByteSource {
 
 }  // namespace
 
-std::optional<TextMode> ParseTextMode(std::string_view value, std::string& error) {
+std::optional<TextMode> ParseTextMode(std::string_view value) {
   if (value.empty() || value == "dos") return TextMode::kDos;
   if (value == "utf-8") return TextMode::kUtf8;
   if (value == "auto") return TextMode::kAuto;
-  error = "WELLO_TEXT is \"" + std::string(value) +
-          "\"; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's bytes as they are";
   return std::nullopt;
 }
 
 bool LooksLikeUtf8Text(std::string_view bytes) {
-  bool multiByte = false;
-  for (std::string_view rest = bytes; !rest.empty();) {
+  Utf8TextJudge judge;
+  judge.Take(bytes);
+  return judge.LooksLikeUtf8Text();
+}
+
+void Utf8TextJudge::Take(std::string_view piece) {
+  lineFeed_ |= piece.find('\n') != std::string_view::npos;
+  carriageReturn_ |= piece.find('\r') != std::string_view::npos;
+  if (invalid_) return;
+  const std::string joined = brokenOff_ + std::string(piece);
+  std::string_view rest = joined;
+  while (!rest.empty()) {
     const Utf8Character decoded = DecodeUtf8(rest);
-    if (decoded.length == 0) break;  // broken off by the end of what was read
-    if (IsInvalid(decoded, rest)) return false;
-    multiByte |= decoded.length > 1;
+    if (decoded.length == 0) break;  // broken off by the end of the piece
+    if (IsInvalid(decoded, rest)) {
+      invalid_ = true;
+      return;
+    }
+    multiByte_ |= decoded.length > 1;
     rest.remove_prefix(decoded.length);
   }
-  return multiByte || (bytes.find('\n') != std::string_view::npos && bytes.find('\r') == std::string_view::npos);
+  brokenOff_ = rest;
 }
 
 std::unique_ptr<ByteSource> TextSource(std::unique_ptr<ByteSource> file, TextMode mode) {

@@ -3,8 +3,9 @@
 // comma-separated entries, each a printable character or a key name (Space,
 // Esc, Enter, Tab, Backspace, F1-F12, Up, Down, Left, Right, Home, End, PgUp,
 // PgDn, Ins, Del, Break). KEY@N types the key right after the viewer's Nth
-// read of a character from the file, KEY@Tms once T milliseconds of the
-// machine's time have passed (taken at the viewer's next key test); a plain
+// read of a character from the file, KEY@Tms once T milliseconds of the old
+// machine's time have passed, at any pace's factor the same (taken at the
+// viewer's next key test); a plain
 // entry is typed when the viewer waits for a key.
 
 #include <chrono>

@@ -32,7 +32,11 @@ void ScriptedHost::KeyReadStarting(Machine& machine) {
 
 void ScriptedHost::Poll(Machine& machine) {
   if (nextClocked_ < script_.clocked.size()) {
-    const std::chrono::nanoseconds now = VirtualTime(machine.services, machine.pace);
+    // The old machine's own time, not sped up or slowed by the pace's
+    // factor: a key comes at the same point of the drawing at any pace.
+    Pace unscaled = machine.pace;
+    unscaled.factor = 1;
+    const std::chrono::nanoseconds now = VirtualTime(machine.services, unscaled);
     while (nextClocked_ < script_.clocked.size() && script_.clocked[nextClocked_].at <= now) {
       Type(machine, script_.clocked[nextClocked_++].key);
     }

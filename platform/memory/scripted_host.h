@@ -26,6 +26,8 @@ class ScriptedHost : public Host {
   std::function<void(const Machine&)> onPoll;
   // Called once the program has ended.
   std::function<void(const Machine&)> onProgramEnded;
+  // Called when a video mode has been set (the picture or the text cleared).
+  std::function<void(const Machine&)> onVideoModeSet;
 
   int bells = 0;
   std::string errorReport;
@@ -37,10 +39,13 @@ class ScriptedHost : public Host {
   // Types the next plain key, as WaitForKey, once the wait lasts kPatience.
   void FileReadWaiting(Machine& machine, std::chrono::milliseconds waited) override;
   void KeyReadStarting(Machine& machine) override;
-  // Types the KEY@Tms keys whose time has come by the machine's pace.
+  // Types the KEY@Tms keys whose time has come by the old machine's clock.
   void Poll(Machine& machine) override;
   void FileCharacterRead(Machine& machine, uint64_t count) override;
   void ProgramEnded(Machine& machine) override;
+  void VideoModeSet(Machine& machine) override {
+    if (onVideoModeSet) onVideoModeSet(machine);
+  }
   void Bell(Machine&) override { ++bells; }
   void ErrorReport(std::string_view line) override { errorReport += line; }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/display_adapter.h"
-#include "platform/palette.h"
 
 namespace platform {
 namespace {
@@ -94,18 +93,5 @@ std::vector<uint8_t> ScalePicture(const uint8_t* indices, int sourceWidth, int s
   return scaled;
 }
 
-std::vector<uint8_t> PaletteToRgba(const std::vector<uint8_t>& indices) {
-  std::vector<uint8_t> rgba(indices.size() * 4);
-  const std::array<Rgb, 256>& palette = PcPalette();
-  uint8_t* out = rgba.data();
-  for (const uint8_t index : indices) {
-    const Rgb rgb = palette[index];
-    *out++ = rgb.red;
-    *out++ = rgb.green;
-    *out++ = rgb.blue;
-    *out++ = 0xFF;
-  }
-  return rgba;
-}
 
 }  // namespace platform

@@ -49,7 +49,5 @@ PictureArea FitPictureToCells(int columns, int rows, int cellWidth, int cellHeig
 std::vector<uint8_t> ScalePicture(const uint8_t* indices, int sourceWidth, int sourceHeight, int width,
                                   int height);
 
-// Colour indices as RGBA pixels in the PC palette.
-std::vector<uint8_t> PaletteToRgba(const std::vector<uint8_t>& indices);
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/terminal/dot_symbols.h"
 #include "platform/terminal/tmux_passthrough.h"
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/palette.h"
@@ -78,6 +79,18 @@ std::string Background(uint8_t index, PictureColours colours) {
 
 }  // namespace
 
+char32_t BlockComplement(char32_t block) {
+  constexpr std::pair<char32_t, char32_t> kPairs[] = {
+      {U'\u2580', U'\u2584'}, {U'\u258C', U'\u2590'}, {U'\u2596', U'\u259C'}, {U'\u2597', U'\u259B'},
+      {U'\u2598', U'\u259F'}, {U'\u259D', U'\u2599'}, {U'\u259A', U'\u259E'}, {U'\u2594', U'\u2587'},
+      {U'\u2595', U'\u2589'}, {U'\u2588', U' '}};
+  for (const auto& [one, other] : kPairs) {
+    if (block == one) return other;
+    if (block == other) return one;
+  }
+  return 0;
+}
+
 std::optional<std::string> DrawDotSymbols(const std::vector<uint8_t>& dots, PictureArea area,
                                           const DotSymbols& symbols, PictureColours colours) {
   const int dotWidth = area.columns * kDotColumns;
@@ -97,8 +110,13 @@ std::optional<std::string> DrawDotSymbols(const std::vector<uint8_t>& dots, Pict
   for (int row = 0; row < area.rows; ++row) {
     std::snprintf(position, sizeof position, "\x1b[%d;%dH", area.row + row, area.column);
     bytes += position;
+    // Every cell is its ink on black, or black on its ink where chafa's
+    // choice is the symbol inverted: then in reverse video, which costs a
+    // few bytes where setting both colours again would cost twenty, and
+    // the terminal has that much less to take in.
+    bytes += background(0);
     int shownForeground = -1;  // what was set last
-    int shownBackground = -1;
+    bool shownReverse = false;
     for (int column = 0; column < area.columns; ++column) {
       uint8_t pattern = 0;
       int colour = 0;
@@ -111,16 +129,23 @@ std::optional<std::string> DrawDotSymbols(const std::vector<uint8_t>& dots, Pict
           pattern |= kDotBit[y][x];
         }
       }
-      const DotSymbol& symbol = symbols[pattern];
-      const int ink = symbol.inverted ? 0 : colour;
-      const int paper = symbol.inverted ? colour : 0;
-      if (symbol.symbol != U' ' && ink != shownForeground) {
-        bytes += foreground(ink);
-        shownForeground = ink;
+      DotSymbol symbol = symbols[pattern];
+      if (colour == 0) symbol = {U' ', false};
+      // A block whose complement looks the same in the colours swapped is
+      // drawn as the one that keeps reverse video as it is.
+      if (const char32_t complement = BlockComplement(symbol.symbol);
+          complement != 0 && symbol.inverted != shownReverse && !(symbol.symbol == U' ' && !symbol.inverted)) {
+        symbol = {complement, !symbol.inverted};
       }
-      if (paper != shownBackground) {
-        bytes += background(paper);
-        shownBackground = paper;
+      const bool blank = symbol.symbol == U' ' && !symbol.inverted;
+      if (!blank && colour != shownForeground) {
+        bytes += foreground(colour);
+        shownForeground = colour;
+      }
+      // A blank shows the background; in reverse video that would be the ink.
+      if (symbol.inverted != shownReverse && !(blank && !shownReverse)) {
+        bytes += symbol.inverted ? "\x1b[7m" : "\x1b[27m";
+        shownReverse = symbol.inverted;
       }
       AppendUtf8(bytes, symbol.symbol);
     }

@@ -29,6 +29,11 @@ struct DotSymbol {
 };
 using DotSymbols = std::array<DotSymbol, 256>;
 
+// The block element that covers exactly the part of a cell that another
+// leaves free (the full block's is the blank), or 0: drawn in the other's
+// two colours swapped, it looks the same.
+char32_t BlockComplement(char32_t block);
+
 // The bytes that draw dots (area.columns * 2 wide, area.rows * 4 high, colour
 // indices) into area, row by row, each cell the symbol for its pattern, in
 // the colours given. Nothing when a cell holds ink of two colours, which no

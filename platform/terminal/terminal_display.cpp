@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
+#include "platform/host/end_hints.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
-#include "platform/pacer.h"
 #include "platform/pc_keys.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/program.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
 #include "platform/terminal/tmux_passthrough.h"
-#include "platform/tty/break_signal.h"
 #include "platform/tty/raw_terminal.h"
-#include "platform/tty/terminal_keys.h"
+#include "platform/tty/terminal_input.h"
 #include "platform/tty/terminal_text_screen.h"
 
 extern char** environ;
@@ -32,8 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How long the rest of an escape sequence may take after its Esc.
-constexpr milliseconds kEscapeTimeout{80};
+// How often a page being drawn looks for keys.
+constexpr milliseconds kReadInterval{1};
 // How long the terminal may take to answer the device attributes query.
 constexpr milliseconds kQueryTimeout{300};
 // Its answers are short; what comes while they are awaited is kept as keys
@@ -46,6 +46,10 @@ constexpr milliseconds kSymbolsInterval{40};
 constexpr milliseconds kPixelsInterval{100};
 // Presentation takes no more than a fifth of the time the page draws.
 constexpr int kPresentShare = 5;
+// Said at the end when the pages were drawn in symbols.
+constexpr char kPixelsHint[] =
+    "wello: the pages were drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures "
+    "(in tmux: set -g allow-passthrough on)";
 // A terminal that does not tell its cell size gets the usual 1:2 cell.
 constexpr int kAssumedCellWidth = 8;
 constexpr int kAssumedCellHeight = 16;
@@ -53,14 +57,13 @@ constexpr int kAssumedCellHeight = 16;
 class TerminalDisplay final : public Host {
  public:
   explicit TerminalDisplay(const Settings& settings)
-      : scale_(settings.scale), tmuxQuestion_(std::make_unique<TmuxQuestion>(environ)) {
-    CatchBreakSignal();
-  }
+      : scale_(settings.scale), tmuxQuestion_(std::make_unique<TmuxQuestion>(environ)) {}
   ~TerminalDisplay() override { text_.Flush(); }
 
   void VideoModeSet(Machine& machine) override;
   void TextWritten(Machine& machine, uint8_t character) override { text_.Write(machine, character); }
   void Poll(Machine& machine) override;
+  void SleepUntil(Machine& machine, Clock::time_point moment) override;
   void WaitForKey(Machine& machine) override;
   void KeyReadStarting(Machine& machine) override;
   void Bell(Machine&) override;
@@ -77,45 +80,34 @@ class TerminalDisplay final : public Host {
   void PresentWhenDue(const Machine& machine);
   void TakeInput(Machine& machine);
   void TakeSignals(Machine& machine);
-  void DeliverKeys(Machine& machine);
-  void SleepOnInput(Machine& machine, int milliseconds);
 
   const ScaleFilter scale_;
   TerminalTextScreen text_;
   RawTerminal terminal_;
-  TerminalKeyDecoder decoder_;
+  TerminalInput input_{terminal_};
   std::unique_ptr<ChafaPictureEncoder> encoder_;
   bool pictureShown_ = false;  // on the alternate screen
-  bool hungUp_ = false;
 
   PictureArea area_;
   int cellWidth_ = kAssumedCellWidth;
   int cellHeight_ = kAssumedCellHeight;
   int answeredCellWidth_ = 0;  // from the terminal's reply, 0 without one
   int answeredCellHeight_ = 0;
-  std::array<uint8_t, kScreenWidth * kScreenHeight> presented_{};
-  bool overscan_ = false;  // the whole grid is shown, 656 x 351
-  std::array<uint8_t, kOverscanWidth * kOverscanHeight> presentedBeyond_{};
-  std::vector<uint8_t> wholeGrid_;
-  bool presentedValid_ = false;
+  ShownPicture shown_;  // known while the screen holds it
   Clock::time_point lastPresent_{};
   Clock::duration interval_{kSymbolsInterval};
-  Clock::time_point lastInput_{};
+  Clock::time_point lastRead_{};
 
-  bool breakSignalled_ = false;
-  bool resizeSignalled_ = false;
-  bool continueSignalled_ = false;
   // Inside tmux: what it says of the pane, asked at the start.
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
   std::optional<TmuxPane> tmuxPane_;
   std::optional<DotSymbols> foundDotSymbols_;
-  Pacer pacer_;
 };
 
 void TerminalDisplay::VideoModeSet(Machine& machine) {
   text_.Flush();
   if (machine.videoMode == kGraphicsMode) {
-    overscan_ = machine.overscan;
+    shown_.SetOverscan(machine.overscan);
     if (!pictureShown_) StartPictureScreen();
     // The cleared picture is shown by the next presentation that is due.
   } else {
@@ -135,6 +127,7 @@ void TerminalDisplay::StartPictureScreen() {
   }
   if (!encoder_) {
     const TerminalPicture mode = ChooseTerminalPicture(Facts());
+    if (mode.protocol == PictureProtocol::kSymbols) NoteEndHint(kPixelsHint);
     encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
     if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
     if (foundDotSymbols_) encoder_->GiveDotSymbols(SymbolStyle{}, *foundDotSymbols_);
@@ -144,7 +137,7 @@ void TerminalDisplay::StartPictureScreen() {
   }
   terminal_.EnterPictureScreen(encoder_->RemovePictures());
   pictureShown_ = true;
-  presentedValid_ = false;
+  shown_.Forget();
   Relayout();
   // The first present is due one interval on, or when a key is awaited: a
   // page that draws faster comes whole, without a part-page before it.
@@ -223,7 +216,7 @@ TerminalFacts TerminalDisplay::Facts() {
     terminal_.WaitForInput(static_cast<int>(left), [] { return false; });
   }
   type(pending);
-  decoder_.Feed(typed);  // keys typed meanwhile
+  input_.Feed(typed);  // keys typed meanwhile
   return facts;
 }
 
@@ -242,23 +235,17 @@ void TerminalDisplay::Relayout() {
   int rows = std::max(size.rows, 1);
   // A picture in pixels that reached the last row would scroll the screen.
   if (encoder_->Mode().protocol != PictureProtocol::kSymbols && rows > 1) --rows;
-  area_ = FitPictureToCells(std::max(size.columns, 1), rows, cellWidth_, cellHeight_, overscan_);
+  area_ = FitPictureToCells(std::max(size.columns, 1), rows, cellWidth_, cellHeight_, shown_.Overscan());
   terminal_.Write("\x1b[0m\x1b[2J");
-  presentedValid_ = false;
+  shown_.Forget();
 }
 
 void TerminalDisplay::Present(const Machine& machine) {
   // Nothing is drawn while stopped, or in the background after it.
   if (!pictureShown_ || !terminal_.PictureScreenShown()) return;
-  if (presentedValid_ && presented_ == machine.pixels && (!overscan_ || presentedBeyond_ == machine.beyondPicture)) {
-    return;
-  }
-  const uint8_t* picture = machine.pixels.data();
-  if (overscan_) {
-    wholeGrid_.resize(std::size_t{kOverscanWidth} * kOverscanHeight);
-    OverscanPicture(machine, wholeGrid_.data());
-    picture = wholeGrid_.data();
-  }
+  if (!shown_.Outdated(machine)) return;
+  const bool screenHoldsLast = shown_.Known();
+  const IndexPicture picture = shown_.Take(machine);
   const Clock::time_point start = Clock::now();
   std::string bytes;
   {
@@ -266,14 +253,10 @@ void TerminalDisplay::Present(const Machine& machine) {
     const RawTerminal::WakeSignalsHeld held;
     // Symbols are sent again only where they change while the screen holds
     // the last picture sent.
-    bytes = encoder_->Encode(picture, overscan_ ? kOverscanWidth : kScreenWidth,
-                             overscan_ ? kOverscanHeight : kScreenHeight, area_, cellWidth_, cellHeight_,
-                             presentedValid_);
+    bytes = encoder_->Encode(picture.indices, picture.width, picture.height, area_, cellWidth_, cellHeight_,
+                             screenHoldsLast);
   }
   terminal_.Write(bytes);
-  presented_ = machine.pixels;
-  if (overscan_) presentedBeyond_ = machine.beyondPicture;
-  presentedValid_ = true;
   lastPresent_ = Clock::now();
   const Clock::duration floor = encoder_->Mode().protocol == PictureProtocol::kSymbols
                                     ? Clock::duration(kSymbolsInterval)
@@ -286,11 +269,8 @@ void TerminalDisplay::PresentWhenDue(const Machine& machine) {
 }
 
 void TerminalDisplay::TakeSignals(Machine& machine) {
-  if (breakSignalled_ || TakeBreakSignal()) RaiseBreak(machine);
-  breakSignalled_ = false;
   bool redraw = false;
-  if (resizeSignalled_ || RawTerminal::TakeResize()) {
-    resizeSignalled_ = false;
+  if (input_.TakeResize()) {
     redraw = pictureShown_;
     // A resized pane may have moved on the outer screen too.
     if (redraw && encoder_->Mode().throughTmux && (tmuxPane_ = AskTmuxAboutPane(environ))) {
@@ -298,8 +278,7 @@ void TerminalDisplay::TakeSignals(Machine& machine) {
     }
   }
   // Back from a stop: raw input, the picture screen and the picture again.
-  if (continueSignalled_ || RawTerminal::TakeContinue()) {
-    continueSignalled_ = false;
+  if (input_.TakeContinue()) {
     redraw = terminal_.Resume() || redraw;
   }
   if (redraw) {
@@ -310,44 +289,29 @@ void TerminalDisplay::TakeSignals(Machine& machine) {
 
 void TerminalDisplay::TakeInput(Machine& machine) {
   TakeSignals(machine);
-  if (!terminal_.IsOpen() || hungUp_) return;
-  const std::optional<std::string> bytes = terminal_.ReadAvailable();
-  if (!bytes) {
-    // The terminal is gone: as with a window closed, the program ends as
-    // Esc ends it.
-    hungUp_ = true;
-    machine.keys.Push(pc_keys::kEsc);
-    return;
-  }
-  if (!bytes->empty()) {
-    decoder_.Feed(*bytes);
-    lastInput_ = Clock::now();
-  }
-  if (decoder_.Holding() && Clock::now() - lastInput_ >= kEscapeTimeout) decoder_.TimeOut();
-  DeliverKeys(machine);
-}
-
-void TerminalDisplay::DeliverKeys(Machine& machine) {
-  while (const std::optional<TerminalKey> key = decoder_.Next()) {
-    if (key->isBreak) {
-      RaiseBreak(machine);
-    } else {
-      machine.keys.Push(key->stroke);  // beyond 15 keys the PC drops them too
-    }
-  }
+  input_.TakeKeys(machine);
 }
 
 void TerminalDisplay::Poll(Machine& machine) {
-  if (terminal_.IsOpen()) TakeInput(machine);
+  // A key test comes with every character drawn; reading the terminal at
+  // most once a millisecond costs a page drawn at once a system call a
+  // character less, and no typist can tell.
+  if (terminal_.IsOpen() && Clock::now() - lastRead_ >= kReadInterval) {
+    lastRead_ = Clock::now();
+    TakeInput(machine);
+  }
   PresentWhenDue(machine);
-  // Held to the machine's pace, the picture presented as it comes due.
-  pacer_.Hold(machine, [&](milliseconds wait) {
-    const auto untilPresent = std::chrono::ceil<milliseconds>(lastPresent_ + interval_ - Clock::now());
-    SleepOnInput(machine, static_cast<int>(std::clamp(untilPresent, milliseconds(1), wait).count()));
-    if (terminal_.IsOpen()) TakeInput(machine);
-    if (hungUp_ && !KeyInBuffer(machine)) machine.keys.Push(pc_keys::kEsc);  // nothing else can come
-    PresentWhenDue(machine);
-  });
+}
+
+// The picture presented as it comes due while the machine's pace holds the
+// drawing.
+void TerminalDisplay::SleepUntil(Machine& machine, Clock::time_point moment) {
+  const auto wait = std::chrono::ceil<milliseconds>(moment - Clock::now());
+  const auto untilPresent = std::chrono::ceil<milliseconds>(lastPresent_ + interval_ - Clock::now());
+  input_.Sleep(machine, static_cast<int>(std::clamp(untilPresent, milliseconds(1), wait).count()));
+  if (terminal_.IsOpen()) TakeInput(machine);
+  if (input_.HungUp() && !KeyInBuffer(machine)) machine.keys.Push(pc_keys::kEsc);  // nothing else can come
+  PresentWhenDue(machine);
 }
 
 void TerminalDisplay::KeyReadStarting(Machine& machine) { Present(machine); }
@@ -360,37 +324,7 @@ void TerminalDisplay::WaitForKey(Machine& machine) {
     machine.keys.Push(pc_keys::kEsc);
     return;
   }
-  while (machine.keys.Empty()) {
-    if (hungUp_) {
-      machine.keys.Push(pc_keys::kEsc);  // nothing else can come any more
-      break;
-    }
-    TakeInput(machine);
-    if (!machine.keys.Empty()) break;
-    int timeout = -1;
-    if (decoder_.Holding()) {
-      const auto left = kEscapeTimeout - (Clock::now() - lastInput_);
-      timeout = static_cast<int>(std::max<long long>(
-          1, std::chrono::duration_cast<milliseconds>(left).count() + 1));
-    }
-    SleepOnInput(machine, timeout);
-  }
-  pacer_.Restart(machine);
-}
-
-// Sleeps until the terminal has input, a signal comes or the time is up (-1:
-// no limit).
-void TerminalDisplay::SleepOnInput(Machine& machine, int milliseconds) {
-  const RawTerminal::Wake wake = terminal_.WaitForInput(milliseconds, [this] {
-    breakSignalled_ = breakSignalled_ || TakeBreakSignal();
-    resizeSignalled_ = resizeSignalled_ || RawTerminal::TakeResize();
-    continueSignalled_ = continueSignalled_ || RawTerminal::TakeContinue();
-    return breakSignalled_ || resizeSignalled_ || continueSignalled_;
-  });
-  if (wake == RawTerminal::Wake::kHangUp) {
-    TakeInput(machine);  // what came before the hang-up, then the end
-    hungUp_ = true;
-  }
+  input_.WaitForKey(machine, [this](Machine& state) { TakeInput(state); });
 }
 
 void TerminalDisplay::Bell(Machine&) {

@@ -3,14 +3,13 @@
 #include <emscripten.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/display_adapter.h"
 #include "platform/machine.h"
-#include "platform/pacer.h"
-#include "platform/palette.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/screen_text.h"
 #include "platform/web/browser_keys.h"
 
@@ -43,14 +42,17 @@ constexpr int kKeyFullScreen = 2;
 // The picture is handed to the page at most this often while it is drawn.
 constexpr double kFrameMilliseconds = 1000.0 / 60;
 
-// The picture as the page takes it; with overscan, the whole grid.
-std::array<uint8_t, kOverscanWidth * kOverscanHeight> wholeGrid;
+// The picture as the page takes it.
 std::array<uint8_t, kOverscanWidth * kOverscanHeight * 4> rgbaPicture;
 
 class WebDisplay final : public Host {
  public:
-  void VideoModeSet(Machine&) override { redraw_ = true; }
+  void VideoModeSet(Machine& machine) override {
+    shown_.SetOverscan(machine.overscan);
+    redraw_ = true;
+  }
   void Poll(Machine& machine) override;
+  void SleepUntil(Machine& machine, std::chrono::steady_clock::time_point moment) override;
   void WaitForKey(Machine& machine) override;
   void KeyReadStarting(Machine& machine) override;
   void ErrorReport(std::string_view line) override { errorReport_ += line; }
@@ -58,42 +60,22 @@ class WebDisplay final : public Host {
 
  private:
   bool PictureOutdated(const Machine& machine) const {
-    return machine.videoMode == kGraphicsMode &&
-           (redraw_ || shown_ != machine.pixels || (machine.overscan && shownBeyond_ != machine.beyondPicture));
+    return machine.videoMode == kGraphicsMode && (redraw_ || shown_.Outdated(machine));
   }
   void Present(const Machine& machine);
   void PresentWhenDue(const Machine& machine);
 
-  Pacer pacer_;
-  std::array<uint8_t, kScreenWidth * kScreenHeight> shown_{};
-  std::array<uint8_t, kOverscanWidth * kOverscanHeight> shownBeyond_{};
+  ShownPicture shown_;
   bool redraw_ = false;
   double nextFrame_ = 0;  // milliseconds on the page's clock
   std::string errorReport_;
 };
 
 void WebDisplay::Present(const Machine& machine) {
-  shown_ = machine.pixels;
   redraw_ = false;
-  const uint8_t* indices = shown_.data();
-  int width = kScreenWidth;
-  int height = kScreenHeight;
-  if (machine.overscan) {
-    shownBeyond_ = machine.beyondPicture;
-    OverscanPicture(machine, wholeGrid.data());
-    indices = wholeGrid.data();
-    width = kOverscanWidth;
-    height = kOverscanHeight;
-  }
-  const auto& palette = PcPalette();
-  for (int i = 0; i < width * height; ++i) {
-    const Rgb rgb = palette[indices[i]];
-    rgbaPicture[4 * i] = rgb.red;
-    rgbaPicture[4 * i + 1] = rgb.green;
-    rgbaPicture[4 * i + 2] = rgb.blue;
-    rgbaPicture[4 * i + 3] = 255;
-  }
-  PageShowPicture(rgbaPicture.data(), width, height);
+  const IndexPicture picture = shown_.Take(machine);
+  PaletteToRgba(picture.indices, std::size_t(picture.width) * picture.height, rgbaPicture.data());
+  PageShowPicture(rgbaPicture.data(), picture.width, picture.height);
 }
 
 void WebDisplay::PresentWhenDue(const Machine& machine) {
@@ -102,28 +84,31 @@ void WebDisplay::PresentWhenDue(const Machine& machine) {
   nextFrame_ = emscripten_get_now() + kFrameMilliseconds;
 }
 
-// The drawing is held to the machine's pace, the browser having its turn
-// while it waits; at a pace too fast for that, it still gets one every
-// frame. Either way it shows the picture as it stands, at most once a frame,
-// and takes the keys pressed meanwhile.
+// The browser has its turn every frame, however fast the pace: it shows the
+// picture as it stands, at most once a frame, and takes the keys pressed
+// meanwhile.
 void WebDisplay::Poll(Machine& machine) {
-  pacer_.Hold(machine, [&](std::chrono::milliseconds wait) {
-    PresentWhenDue(machine);
-    PagePause(static_cast<double>(wait.count()));
-  });
   if (emscripten_get_now() < nextFrame_) return;
   PresentWhenDue(machine);
   PagePause(0);
 }
 
+// The browser has its turn while the machine's pace holds the drawing.
+void WebDisplay::SleepUntil(Machine& machine, std::chrono::steady_clock::time_point moment) {
+  PresentWhenDue(machine);
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(moment - std::chrono::steady_clock::now());
+  PagePause(static_cast<double>(wait.count()));
+}
+
 void WebDisplay::WaitForKey(Machine& machine) {
   while (machine.keys.Empty()) PageKeyArrives();
   nextFrame_ = emscripten_get_now() + kFrameMilliseconds;
-  pacer_.Restart(machine);
 }
 
+// The page as the viewer waits for its key; a page ended by a key already
+// waiting is cleared at once, and is not worth a picture.
 void WebDisplay::KeyReadStarting(Machine& machine) {
-  if (PictureOutdated(machine)) Present(machine);
+  if (!KeyInBuffer(machine) && PictureOutdated(machine)) Present(machine);
   PagePageShown();
 }
 

@@ -1,30 +1,36 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/display_adapter.h"
+#include "platform/host/break_signal.h"
+#include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
-#include "platform/pacer.h"
 #include "platform/palette.h"
 #include "platform/pc_keys.h"
 #include "platform/picture/pixel_rect.h"
 #include "platform/picture/sharp_scale.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/picture/window_fit.h"
 #include "platform/sdl_keys/sdl_keys.h"
-#include "platform/tty/break_signal.h"
 #include "platform/tty/terminal_text_screen.h"
 #include "platform/window/window_systems.h"
 
@@ -75,17 +81,57 @@ void CatchX11Failures() {
   XSetIOErrorHandler(OnX11ConnectionLost);
 }
 
-[[noreturn]] void EndForNoWindow() {
-  EndForMissingDisplay("cannot open a window (" + WindowSystemsOfEnvironment().description + "): " + SDL_GetError());
+[[noreturn]] void EndForNoWindow(std::string_view reason) {
+  EndForMissingDisplay("cannot open a window (" + WindowSystemsOfEnvironment().description + "): " + std::string(reason));
 }
 
-// The window's title names the file: the first word of the command line.
+// Why the Wayland display named cannot be reached, or empty when its
+// socket answers. Asked before SDL tries it: libwayland would write a line
+// of its own on standard error for a display that is not there.
+std::string WaylandUnreachable(const std::string& name) {
+  if (std::getenv("WAYLAND_SOCKET")) return {};  // a connection handed over, nothing to look up
+  std::string path = name;
+  if (!name.starts_with('/')) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return "the Wayland display " + name + " cannot be reached: XDG_RUNTIME_DIR is not set";
+    path = std::string(runtime) + '/' + name;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return "the Wayland display " + path + " cannot be reached: its path is too long";
+  path.copy(address.sun_path, path.size());
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected = socket >= 0 && ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const int error = errno;
+  if (socket >= 0) ::close(socket);
+  if (!connected) return "the Wayland display " + path + " cannot be reached: " + std::strerror(error);
+  return {};
+}
+
+// Why SDL could start no video driver: the X display that cannot be opened
+// (SDL says only "x11 not available"), else what SDL says.
+std::string NoVideoReason(const NamedWindowSystems& tried, std::string reasons) {
+  for (const NamedWindowSystem& system : tried.systems) {
+    if (system.videoDriver != "x11") continue;
+    if (Display* display = XOpenDisplay(system.display.c_str())) {
+      XCloseDisplay(display);
+      continue;
+    }
+    reasons += (reasons.empty() ? "" : "; ") + std::string("the X display ") + system.display + " cannot be opened";
+    return reasons;
+  }
+  return reasons + (reasons.empty() ? "" : "; ") + SDL_GetError();
+}
+
+// The window's title names the file, the first word of the command line,
+// and the settings that would show it better.
 std::string WindowTitle(const Machine& machine) {
   const std::string_view tail = machine.commandTail;
   const std::size_t start = tail.find_first_not_of(' ');
   if (start == std::string_view::npos) return "WELLO";
   const std::size_t end = tail.find(' ', start);
-  return "WELLO - " + std::string(tail.substr(start, end == std::string_view::npos ? end : end - start));
+  return "WELLO - " + std::string(tail.substr(start, end == std::string_view::npos ? end : end - start)) +
+         TitleHint(machine);
 }
 
 // No window needs to be larger than all the screens together: a larger one
@@ -101,6 +147,8 @@ SDL_Point LargestUsefulWindow() {
 
 class WindowDisplay final : public Host {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit WindowDisplay(const Settings& settings);
   ~WindowDisplay() override;
   WindowDisplay(const WindowDisplay&) = delete;
@@ -109,23 +157,21 @@ class WindowDisplay final : public Host {
   void VideoModeSet(Machine& machine) override;
   void TextWritten(Machine& machine, uint8_t character) override;
   void Poll(Machine& machine) override;
+  void SleepUntil(Machine& machine, Clock::time_point moment) override;
   void WaitForKey(Machine& machine) override;
   void Bell(Machine&) override { terminal_.Bell(); }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void OpenWindow(Machine& machine);
   void CloseWindow();
   void EndIfWindowLost() const;
+  void KeepTitle(const Machine& machine);
   bool KeepWithinLargestSize();
   void ClosedByUser(Machine& machine);
   void HandleEvent(Machine& machine, const SDL_Event& event);
   void TakeEvents(Machine& machine);
-  bool PictureChanged(const Machine& machine) const;
-  bool PictureOutdated(const Machine& machine) const;
+  bool PictureOutdated(const Machine& machine) const { return redraw_ || shown_.Outdated(machine); }
   void Present(const Machine& machine);
-  PixelRect ChangedSinceShown(const Machine& machine) const;
   PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, PixelRect changed, bool whole);
   void SleepOnEvents(Machine& machine, int milliseconds);
 
@@ -143,12 +189,10 @@ class WindowDisplay final : public Host {
   bool closedByUser_ = false;
   bool dropText_ = false;  // the text of the last key press is not typed
   bool redraw_ = false;    // the window needs drawing whatever the picture
-  std::array<uint8_t, kScreenWidth * kScreenHeight> shown_{};
-  std::array<uint8_t, kOverscanWidth * kOverscanHeight> shownBeyond_{};  // with overscan
-  std::vector<uint8_t> wholeGrid_;  // with overscan, what is presented: the picture and what lies beyond
+  ShownPicture shown_;
+  ShownLess titledFor_;  // what the title's hints were made from
   Clock::duration frameTime_{};
   Clock::time_point nextFrame_{};
-  Pacer pacer_;
 };
 
 WindowDisplay::WindowDisplay(const Settings& settings) : scale_(settings.scale) {}
@@ -167,6 +211,7 @@ void WindowDisplay::VideoModeSet(Machine& machine) {
   // Once the user has closed the window it stays closed: the program is on
   // its way out.
   if (!window_ && !closedByUser_) OpenWindow(machine);
+  shown_.SetOverscan(machine.overscan);
   redraw_ = true;
 }
 
@@ -178,8 +223,21 @@ void WindowDisplay::OpenWindow(Machine& machine) {
     // request to quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only a window on a window system that the environment names will
-    // do: SDL would otherwise fall back to drawing off the screen.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, WindowSystemsOfEnvironment().videoDrivers.c_str());
+    // do: SDL would otherwise fall back to drawing off the screen. A
+    // Wayland display that is not there is not tried.
+    NamedWindowSystems tried;
+    std::string unreachable;
+    for (const NamedWindowSystem& system : WindowSystemsOfEnvironment().systems) {
+      const std::string reason = system.videoDriver == "wayland" ? WaylandUnreachable(system.display) : "";
+      if (!reason.empty()) {
+        unreachable += (unreachable.empty() ? "" : "; ") + reason;
+        continue;
+      }
+      tried.videoDrivers += (tried.videoDrivers.empty() ? "" : ",") + std::string(system.videoDriver);
+      tried.systems.push_back(system);
+    }
+    if (tried.systems.empty()) EndForNoWindow(unreachable);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, tried.videoDrivers.c_str());
     // The picture is scaled here and copied to the window as it is: setting
     // up a GPU context would cost more time at the start, and a slow one
     // more at every frame, than it could save.
@@ -188,7 +246,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
     // An ordinary window: the desktop's compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     CatchX11Failures();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) EndForNoWindow();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) EndForNoWindow(NoVideoReason(tried, unreachable));
     videoStarted_ = true;
   }
   SDL_Rect usable{};  // an unknown screen gets the smallest window
@@ -196,13 +254,14 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   const PixelRect size = FirstWindowSize(usable.w, usable.h);
   window_ = SDL_CreateWindow(WindowTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window_) EndForNoWindow();
+  if (!window_) EndForNoWindow(SDL_GetError());
+  titledFor_ = machine.shownLess;
   SDL_SetWindowMinimumSize(window_, std::min(size.width, kSmallestWindowWidth),
                            std::min(size.height, kSmallestWindowHeight));
   largestWindow_ = LargestUsefulWindow();
   SDL_SetWindowMaximumSize(window_, largestWindow_.x, largestWindow_.y);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) EndForNoWindow();
+  if (!renderer_) EndForNoWindow(SDL_GetError());
   // The software renderer draws into the window's own pixels, which keep
   // what they showed from present to present; a renderer on a GPU has a
   // back buffer to be drawn whole each time. (SDL_RENDER_DRIVER in the
@@ -239,6 +298,13 @@ void WindowDisplay::CloseWindow() {
 
 void WindowDisplay::EndIfWindowLost() const {
   if (!windowSystemFailure.empty()) EndForMissingDisplay(windowSystemFailure);
+}
+
+// The title follows the hints as the viewer reads and draws on.
+void WindowDisplay::KeepTitle(const Machine& machine) {
+  if (!window_ || machine.shownLess == titledFor_) return;
+  titledFor_ = machine.shownLess;
+  SDL_SetWindowTitle(window_, WindowTitle(machine).c_str());
 }
 
 // A window resized beyond the largest useful size (by a program, or where no
@@ -333,27 +399,14 @@ void WindowDisplay::TakeEvents(Machine& machine) {
   while (window_ && SDL_PollEvent(&event)) HandleEvent(machine, event);
 }
 
-bool WindowDisplay::PictureChanged(const Machine& machine) const {
-  return shown_ != machine.pixels || (machine.overscan && shownBeyond_ != machine.beyondPicture);
-}
-
-bool WindowDisplay::PictureOutdated(const Machine& machine) const { return redraw_ || PictureChanged(machine); }
-
-// Drawing a page is held to the machine's pace, and not held up by the
-// window otherwise: events are taken and the picture presented at most once
-// a frame, however often the viewer asks.
+// Drawing a page is not held up by the window: events are taken and the
+// picture presented at most once a frame, however often the viewer asks.
 void WindowDisplay::Poll(Machine& machine) {
-  if (TakeBreakSignal()) RaiseBreak(machine);
   EndIfWindowLost();
-  pacer_.Hold(machine, [&](std::chrono::milliseconds wait) {
-    if (TakeBreakSignal()) RaiseBreak(machine);
-    // SIGINT does not wake the window's wait: it is looked for as often as
-    // in a wait for a key, however slow the pace.
-    if (window_) SleepOnEvents(machine, static_cast<int>(std::min<long long>(wait.count(), kBreakCheckMilliseconds)));
-  });
   if (!window_ || Clock::now() < nextFrame_) return;
   TakeEvents(machine);
   EndIfWindowLost();
+  KeepTitle(machine);
   if (window_ && PictureOutdated(machine)) {
     Present(machine);
   } else {
@@ -361,29 +414,33 @@ void WindowDisplay::Poll(Machine& machine) {
   }
 }
 
+// SIGINT does not wake the window's wait: it is looked for as often as in a
+// wait for a key, however slow the pace.
+void WindowDisplay::SleepUntil(Machine& machine, Clock::time_point moment) {
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(moment - Clock::now()).count();
+  if (window_) SleepOnEvents(machine, static_cast<int>(std::min<long long>(wait, kBreakCheckMilliseconds)));
+}
+
 // Sleeps on the window's events. A picture the viewer has changed is
 // presented at once: it is the page as the key finds it. Redraws that the
 // window asks for (uncovered, resized) keep to one a frame.
 void WindowDisplay::WaitForKey(Machine& machine) {
   terminal_.Flush();
+  KeepTitle(machine);
   while (machine.keys.Empty()) {
     EndIfWindowLost();
-    if (TakeBreakSignal()) {
-      RaiseBreak(machine);
-      return;
-    }
+    if (BreakSignalPending()) return;
     // Without a window every key read is answered by Esc.
     if (!window_) {
       machine.keys.Push(pc_keys::kEsc);
       return;
     }
-    if (PictureChanged(machine)) {
+    if (shown_.Outdated(machine)) {
       Present(machine);
       continue;
     }
     SleepOnEvents(machine, kBreakCheckMilliseconds);
   }
-  pacer_.Restart(machine);
 }
 
 // Presents the picture if it is outdated and a frame is due, else sleeps on
@@ -404,23 +461,13 @@ void WindowDisplay::SleepOnEvents(Machine& machine, int milliseconds) {
   }
 }
 
-// The part of the presented picture that differs from what the window shows.
-PixelRect WindowDisplay::ChangedSinceShown(const Machine& machine) const {
-  const PixelRect inPicture = ChangedRect(shown_.data(), machine.pixels.data(), kScreenWidth, kScreenHeight);
-  if (!machine.overscan) return inPicture;
-  // The whole grid holds the picture at its top left: one set of coordinates.
-  return UniteRects(inPicture, ChangedRect(shownBeyond_.data(), machine.beyondPicture.data(), kOverscanWidth,
-                                           kOverscanHeight));
-}
-
 // While a page builds up only a few characters change between frames: only
 // the window pixels that they reach are scaled and copied again. The rest
 // of the window keeps what it showed, which is what a whole redraw would
 // draw there.
 void WindowDisplay::Present(const Machine& machine) {
-  const PixelRect changed = ChangedSinceShown(machine);
-  shown_ = machine.pixels;
-  if (machine.overscan) shownBeyond_ = machine.beyondPicture;
+  const PixelRect changed = shown_.Changed(machine);
+  const IndexPicture picture = shown_.Take(machine);
   nextFrame_ = Clock::now() + frameTime_;
   if (!KeepWithinLargestSize()) return;  // redraw_ stays: drawn once it fits
   bool whole = redraw_;
@@ -437,12 +484,6 @@ void WindowDisplay::Present(const Machine& machine) {
     drawnBox_ = {};
   }
   if (!box.Empty()) {
-    IndexPicture picture{shown_.data(), kScreenWidth, kScreenHeight};
-    if (machine.overscan) {
-      wholeGrid_.resize(std::size_t{kOverscanWidth} * kOverscanHeight);
-      OverscanPicture(machine, wholeGrid_.data());
-      picture = {wholeGrid_.data(), kOverscanWidth, kOverscanHeight};
-    }
     const PixelRect filled = FillTexture(box.width, box.height, picture, changed, whole);
     const SDL_Rect target{box.x, box.y, box.width, box.height};
     const bool stretched = textureSize_.width != box.width || textureSize_.height != box.height;

@@ -25,6 +25,7 @@ NamedWindowSystems WindowSystemsOfEnvironment() {
     }
     named.videoDrivers += system.videoDriver;
     named.description += std::string(system.variable) + '=' + value;
+    named.systems.push_back({system.videoDriver, value});
   }
   return named;
 }

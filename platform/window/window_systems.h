@@ -3,12 +3,20 @@
 // SDL's video drivers for them, and the names for a message.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
+
+struct NamedWindowSystem {
+  std::string_view videoDriver;  // SDL's name: "x11", "wayland"
+  std::string display;           // the variable's value: ":0", "wayland-0"
+};
 
 struct NamedWindowSystems {
   std::string videoDrivers;  // SDL's names, comma-separated, in SDL's own order of preference
   std::string description;   // "DISPLAY=:0, WAYLAND_DISPLAY=wayland-0"
+  std::vector<NamedWindowSystem> systems;  // in the same order
 };
 
 NamedWindowSystems WindowSystemsOfEnvironment();

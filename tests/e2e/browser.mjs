@@ -1,6 +1,6 @@
 // Headless Chromium driven through its DevTools protocol on a pipe: just
-// what the page's tests need (open a page, evaluate, wait, type keys, choose
-// a file). No port is opened, so parallel runs cannot collide.
+// what the page's tests need (open a page, evaluate, wait, type keys, tap,
+// choose a file). No port is opened, so parallel runs cannot collide.
 
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -146,6 +146,21 @@ export class Page {
     const event = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers };
     await this.send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...event });
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+  }
+
+  // A finger's tap at a point of the page (with touch emulated).
+  async tap(x, y) {
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // A tap on the middle of the element the selector finds.
+  async tapOn(selector) {
+    const { x, y } = await this.evaluate(`(() => {
+      const box = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    })()`);
+    await this.tap(x, y);
   }
 
   // Drags a file from outside the browser and drops it at a point.

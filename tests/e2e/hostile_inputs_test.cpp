@@ -3,7 +3,11 @@
 // that no input is ever written to.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
@@ -315,7 +320,8 @@ TEST(HostileInputs, UnopenableNamesGiveTheUsageScreen) {
   }
 }
 
-// wello itself, for the inputs that never leave the text screen.
+// wello itself, for the inputs that never leave the text screen: the usage
+// screen, and one line on standard error that says why.
 TEST(HostileInputs, UnopenableNamesEndWelloWithTheUsageStatus) {
   for (const InputRow& row : UnopenableRows()) {
     ScratchDir scratch;
@@ -324,6 +330,11 @@ TEST(HostileInputs, UnopenableNamesEndWelloWithTheUsageStatus) {
     const ChildOutcome outcome = RunChild({kWello, input.word}, ChildOptions{input.workingDirectory.string()});
     ASSERT_TRUE(outcome.exited) << row.name << ": " << outcome.Describe();
     EXPECT_EQ(outcome.status, kUsageStatus) << row.name << ": " << outcome.Describe();
+    // After the usage screen, which goes to standard error too without a terminal.
+    const std::size_t line = outcome.err.rfind("wello: cannot open ");
+    EXPECT_TRUE(line != std::string::npos && outcome.err.substr(line).ends_with(row.openError) &&
+                std::count(outcome.err.begin() + line, outcome.err.end(), '\n') == 1)
+        << row.name << ": " << outcome.err;
     watch.ExpectUntouched(row.name);
   }
 }
@@ -598,11 +609,12 @@ const std::vector<FolderRow>& Rows() {
          EXPECT_EQ(Listing(out), (std::set<std::string>{"page-001.png", "screen.txt"})) << row;
          EXPECT_TRUE(fs::is_directory(out / "screen.txt")) << row;
        }},
-      {"an earlier run's pages, final.png and screen.txt go; other files stay",
+      {"an earlier run's pages, final.png and screen.txt go; names the tool never writes stay",
        [](const ScratchDir& s) {
          fs::create_directories(s / "out" / "page-010.png");
          for (const char* name : {"page-001.png", "page-002.png", "page-009.png", "page-1000.png", "final.png",
-                                  "screen.txt", "notes.txt", "page-x.png", "page-003.png.bak"}) {
+                                  "screen.txt", "notes.txt", "page-x.png", "page-003.png.bak", "page-1.png",
+                                  "page-0001.png", "page-000.png", "page-+12.png", ".page-002.png.tmp"}) {
            WriteWhole(s / "out" / name, "old");
          }
          return s / "out";
@@ -610,7 +622,9 @@ const std::vector<FolderRow>& Rows() {
        false, 0, "", "",
        [](const ScratchDir&, const fs::path& out, const std::string& row) {
          EXPECT_EQ(Listing(out), (std::set<std::string>{"page-001.png", "screen.txt", "notes.txt", "page-x.png",
-                                                        "page-003.png.bak", "page-010.png"}))
+                                                        "page-003.png.bak", "page-010.png", "page-1.png",
+                                                        "page-0001.png", "page-000.png", "page-+12.png",
+                                                        ".page-002.png.tmp"}))
              << row;
          EXPECT_TRUE(IsPng(out / "page-001.png")) << row;
          EXPECT_EQ(ReadWhole(out / "notes.txt"), "old") << row;
@@ -698,6 +712,350 @@ TEST(HostileInputs, AClosedStandardOutputKeepsTheErrorStatus) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 161);
+}
+
+// --- --animate PATH, decided before any page is drawn: a pipe or a device
+// is written into as the shell's > would, a regular file takes the GIF whole
+// (through its links), and OUTDIR's own files, the file viewed, a folder, a
+// terminal and a socket are refused with status 2, OUTDIR left without a
+// page. As root the runs are made as nobody, so that a run that replaced a
+// device or /dev/stdout's link could not.
+
+constexpr int kUsageErrorStatus = 2;
+constexpr const char* kGifStart = "GIF89a";
+
+std::vector<std::string> AsNobody() {
+  if (::geteuid() != 0) return {};
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+bool IsGif(const std::string& bytes) { return bytes.rfind(kGifStart, 0) == 0 && bytes.ends_with(';'); }
+
+// Reads a named pipe on a thread of its own while a run writes the
+// animation into it, as a reader would.
+class PipeReader {
+ public:
+  explicit PipeReader(const fs::path& fifo) : descriptor_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    thread_ = std::thread([this] {
+      // Opened without waiting for a writer, so that a run which never
+      // writes cannot hold the test; the reads never wait either.
+      pollfd pipe{descriptor_, POLLIN, 0};
+      char buffer[4096];
+      while (!stop_ && ::poll(&pipe, 1, 10) >= 0) {
+        if (pipe.revents & POLLIN) Append(::read(descriptor_, buffer, sizeof buffer), buffer);
+      }
+      ssize_t count;
+      while ((count = ::read(descriptor_, buffer, sizeof buffer)) > 0) Append(count, buffer);
+    });
+  }
+  ~PipeReader() {
+    Bytes();
+    ::close(descriptor_);
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+  // All that was written, once the run has ended.
+  const std::string& Bytes() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return bytes_;
+  }
+
+ private:
+  void Append(ssize_t count, const char* buffer) {
+    if (count > 0) bytes_.append(buffer, std::size_t(count));
+  }
+
+  int descriptor_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::string bytes_;
+};
+
+// A pseudo-terminal's far side, open for the row's run.
+class Terminal {
+ public:
+  Terminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) path_ = ::ptsname(master_);
+    // Nobody may open it too: the refusal must be for what it is.
+    if (!path_.empty()) ::chmod(path_.c_str(), 0666);
+  }
+  ~Terminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_;
+  std::string path_;
+};
+
+struct AnimationSetup {
+  AnimationSetup(std::string animate, std::string file = WELLO_SAMPLE, std::vector<fs::path> watched = {},
+                 std::shared_ptr<void> keep = {})
+      : animate(std::move(animate)), file(std::move(file)), watched(std::move(watched)), keep(std::move(keep)) {}
+
+  std::string animate;            // --animate's path; empty: no --animate
+  std::string file;               // FILE
+  std::vector<fs::path> watched;  // must stay as they are
+  std::shared_ptr<void> keep;     // what must live through the run
+};
+
+struct AnimationRow {
+  const char* name;
+  std::function<AnimationSetup(const ScratchDir&, const fs::path& out)> make;
+  int status;
+  std::string error;  // part of the message on standard error; empty: none
+  std::function<void(const ScratchDir&, const fs::path& out, const ChildOutcome&, const AnimationSetup&,
+                     const std::string& row)>
+      check;
+};
+
+void ExpectNoPage(const ScratchDir&, const fs::path& out, const ChildOutcome&, const AnimationSetup&,
+                  const std::string& row) {
+  EXPECT_FALSE(fs::exists(out / "page-001.png")) << row << ": pages were drawn before the refusal";
+}
+
+const std::vector<AnimationRow>& AnimationRows() {
+  static const std::vector<AnimationRow> rows = {
+      {"/dev/null takes the GIF and stays the device",
+       [](const ScratchDir&, const fs::path&) { return AnimationSetup{"/dev/null"}; }, 0, "",
+       [](const ScratchDir&, const fs::path& out, const ChildOutcome&, const AnimationSetup&, const std::string& row) {
+         struct stat status {};
+         EXPECT_TRUE(::lstat("/dev/null", &status) == 0 && S_ISCHR(status.st_mode)) << row;
+         EXPECT_TRUE(IsPng(out / "page-001.png")) << row;
+       }},
+      {"/dev/stdout, a pipe, carries the GIF and stays a link",
+       [](const ScratchDir&, const fs::path&) { return AnimationSetup{"/dev/stdout"}; }, 0, "",
+       [](const ScratchDir&, const fs::path&, const ChildOutcome& outcome, const AnimationSetup&,
+          const std::string& row) {
+         EXPECT_TRUE(IsGif(outcome.out)) << row << ": " << outcome.out.size() << " bytes on standard output";
+         EXPECT_TRUE(fs::is_symlink("/dev/stdout")) << row;
+       }},
+      {"a named pipe's reader gets the GIF",
+       [](const ScratchDir& s, const fs::path&) {
+         ::mkfifo((s / "fifo").c_str(), 0666);
+         ::chmod((s / "fifo").c_str(), 0666);
+         return AnimationSetup{(s / "fifo").string(), WELLO_SAMPLE, {}, std::make_shared<PipeReader>(s / "fifo")};
+       },
+       0, "",
+       [](const ScratchDir& s, const fs::path&, const ChildOutcome&, const AnimationSetup& setup,
+          const std::string& row) {
+         EXPECT_TRUE(IsGif(std::static_pointer_cast<PipeReader>(setup.keep)->Bytes())) << row;
+         EXPECT_EQ(fs::status(s / "fifo").type(), fs::file_type::fifo) << row;
+       }},
+      {"a link to a regular file: the file takes the whole GIF, the link stays",
+       [](const ScratchDir& s, const fs::path&) {
+         WriteWhole(s / "old.gif", "old");
+         fs::create_symlink("old.gif", s / "link.gif");
+         return AnimationSetup{(s / "link.gif").string()};
+       },
+       0, "",
+       [](const ScratchDir& s, const fs::path&, const ChildOutcome&, const AnimationSetup&, const std::string& row) {
+         EXPECT_TRUE(fs::is_symlink(s / "link.gif")) << row;
+         EXPECT_TRUE(IsGif(ReadWhole(s / "old.gif"))) << row;
+       }},
+      {"a terminal is refused", [](const ScratchDir&, const fs::path&) {
+         auto terminal = std::make_shared<Terminal>();
+         return AnimationSetup{terminal->path(), WELLO_SAMPLE, {terminal->path()}, terminal};
+       },
+       kUsageErrorStatus, "is a terminal", ExpectNoPage},
+      {"a socket is refused",
+       [](const ScratchDir& s, const fs::path&) {
+         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (s / "socket").c_str());
+         ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+         return AnimationSetup{(s / "socket").string(), WELLO_SAMPLE, {s / "socket"},
+                               std::shared_ptr<void>(nullptr, [socket](void*) { ::close(socket); })};
+       },
+       kUsageErrorStatus, "is a socket", ExpectNoPage},
+      {"OUTDIR itself is refused before any page is drawn",
+       [](const ScratchDir&, const fs::path& out) { return AnimationSetup{out.string()}; }, kUsageErrorStatus,
+       "is a folder", ExpectNoPage},
+      {"OUTDIR's final.png is refused",
+       [](const ScratchDir&, const fs::path& out) { return AnimationSetup{(out / "final.png").string()}; },
+       kUsageErrorStatus, "OUTDIR's own files", ExpectNoPage},
+      {"OUTDIR's page-005.png on a one-page run is refused and kept",
+       [](const ScratchDir&, const fs::path& out) {
+         WriteWhole(out / "page-005.png", "old");
+         return AnimationSetup{(out / "page-005.png").string(), WELLO_SAMPLE, {out / "page-005.png"}};
+       },
+       kUsageErrorStatus, "OUTDIR's own files", ExpectNoPage},
+      {"a link to OUTDIR's screen.txt is refused",
+       [](const ScratchDir& s, const fs::path& out) {
+         WriteWhole(out / "screen.txt", "old");
+         fs::create_symlink(out / "screen.txt", s / "screen.gif");
+         return AnimationSetup{(s / "screen.gif").string(), WELLO_SAMPLE, {out / "screen.txt", s / "screen.gif"}};
+       },
+       kUsageErrorStatus, "OUTDIR's own files", ExpectNoPage},
+      {"the file viewed is refused",
+       [](const ScratchDir& s, const fs::path&) {
+         WriteWhole(s / "view.txt", kTwoPages);
+         return AnimationSetup{(s / "view.txt").string(), (s / "view.txt").string(), {s / "view.txt"}};
+       },
+       kUsageErrorStatus, "is the file viewed", ExpectNoPage},
+      {"a link to the file viewed is refused",
+       [](const ScratchDir& s, const fs::path&) {
+         WriteWhole(s / "view.txt", kTwoPages);
+         fs::create_symlink("view.txt", s / "view.gif");
+         return AnimationSetup{(s / "view.gif").string(), (s / "view.txt").string(), {s / "view.txt", s / "view.gif"}};
+       },
+       kUsageErrorStatus, "is the file viewed", ExpectNoPage},
+      {"a GIF in a missing folder: status 3 before any page",
+       [](const ScratchDir& s, const fs::path&) { return AnimationSetup{(s / "nowhere" / "a.gif").string()}; },
+       kWriteStatus, "/nowhere/a.gif: No such file or directory", ExpectNoPage},
+      {"FILE among OUTDIR's own names is refused, not replaced",
+       [](const ScratchDir&, const fs::path& out) {
+         WriteWhole(out / "page-001.png", kTwoPages);
+         return AnimationSetup{"", (out / "page-001.png").string(), {out / "page-001.png"}};
+       },
+       kUsageErrorStatus, "OUTDIR's own files",
+       [](const ScratchDir&, const fs::path& out, const ChildOutcome&, const AnimationSetup&, const std::string& row) {
+         EXPECT_EQ(Listing(out), std::set<std::string>{"page-001.png"}) << row;
+       }},
+  };
+  return rows;
+}
+
+TEST(HostileInputs, AnimationPathsAreWrittenAsTheyAreOrRefusedFirst) {
+  for (const AnimationRow& row : AnimationRows()) {
+    ScratchDir scratch;
+    fs::permissions(scratch.path(), fs::perms::all);
+    const fs::path out = scratch / "out";
+    fs::create_directory(out);
+    fs::permissions(out, fs::perms::all);
+    const AnimationSetup setup = row.make(scratch, out);
+    const Watch watch(setup.watched);
+    std::vector<std::string> arguments = AsNobody();
+    arguments.push_back(kRender);
+    if (!setup.animate.empty()) arguments.insert(arguments.end(), {"--animate", setup.animate});
+    arguments.insert(arguments.end(), {setup.file, out.string()});
+    const ChildOutcome outcome = RunChild(arguments);
+    ASSERT_TRUE(outcome.exited) << row.name << ": " << outcome.Describe();
+    EXPECT_EQ(outcome.status, row.status) << row.name << ": " << outcome.Describe();
+    if (row.error.empty()) {
+      EXPECT_EQ(outcome.err, "") << row.name;
+    } else {
+      EXPECT_EQ(outcome.err.rfind("wello-render: ", 0), 0u) << row.name << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find(row.error), std::string::npos) << row.name << ": " << outcome.err;
+    }
+    row.check(scratch, out, outcome, setup, row.name);
+    watch.ExpectUntouched(row.name);
+  }
+}
+
+// --- Interrupted runs. /dev/zero pages for ever, so a signal always comes
+// in the middle of a run; the GIF's temporary lives through the whole run,
+// the pictures' come and go.
+
+// Starts the arguments with the output discarded; gives the process.
+pid_t Start(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, 0);
+    ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// How the process ended: its wait status, once it has (killed at a deadline).
+int WaitForEnd(pid_t child) {
+  int status = 0;
+  pid_t ended = 0;
+  if (!WaitUntil([&] { return (ended = ::waitpid(child, &status, WNOHANG)) != 0; })) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  return status;
+}
+
+bool IsTemporary(const std::string& name) { return name.starts_with('.') && name.ends_with(".tmp"); }
+
+// A process number that no process has now.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(HostileInputs, ASignalledRunRemovesItsTemporariesAndEndsByTheSignal) {
+  ScratchDir scratch;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int pagesFirst : {1, 6, 17, 40}) {
+      const std::string row = std::string(strsignal(signal)) + " after page " + std::to_string(pagesFirst);
+      const fs::path out = scratch.NewOutputDir();
+      const pid_t child = Start({kRender, "--animate", (out / "zero.gif").string(), "/dev/zero", out.string()});
+      char page[32];
+      std::snprintf(page, sizeof page, "page-%03d.png", pagesFirst);
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(out / page); })) << row;
+      ::kill(child, signal);
+      const int status = WaitForEnd(child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << row << ": wait status " << status;
+      for (const std::string& name : Listing(out)) {
+        EXPECT_TRUE(!IsTemporary(name) && IsPng(out / name)) << row << " left " << name;
+      }
+    }
+  }
+}
+
+TEST(HostileInputs, AKilledRunLeavesWholeFilesAndTemporariesThatTheNextRunRemoves) {
+  ScratchDir scratch;
+  const fs::path out = scratch / "out";
+  fs::create_directory(out);
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string running = std::to_string(::getpid());
+  // Stale: of a process that has ended, for a name the tool writes.
+  const std::set<std::string> stale = {".page-007.png." + ended + ".3.tmp", ".final.png." + ended + ".0.tmp",
+                                       ".zero.gif." + ended + ".0.tmp"};
+  // Kept: of a process that runs, or for a name the tool never writes.
+  const std::set<std::string> kept = {".page-008.png." + running + ".0.tmp", ".notes.txt." + ended + ".1.tmp",
+                                      ".page-1.png." + ended + ".1.tmp"};
+  for (const std::string& name : stale) WriteWhole(out / name, "half");
+  for (const std::string& name : kept) WriteWhole(out / name, "half");
+
+  const pid_t child = Start({kRender, "--animate", (out / "zero.gif").string(), "/dev/zero", out.string()});
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(out / "page-020.png"); }));
+  ::kill(child, SIGKILL);
+  WaitForEnd(child);
+  bool gifTemporary = false;
+  for (const std::string& name : Listing(out)) {
+    if (IsTemporary(name)) {
+      gifTemporary = gifTemporary || name.starts_with(".zero.gif." + std::to_string(child) + ".");
+      continue;
+    }
+    const std::string png = ReadWhole(out / name);
+    EXPECT_TRUE(IsPng(out / name) && png.ends_with(std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12)))
+        << name << " is not a whole picture";
+  }
+  EXPECT_TRUE(gifTemporary) << "the killed run's GIF left no temporary";
+
+  const ChildOutcome next = RunChild({kRender, "--animate", (out / "zero.gif").string(), WELLO_SAMPLE, out.string()});
+  ASSERT_TRUE(next.exited && next.status == 0) << next.Describe();
+  std::set<std::string> expected = kept;
+  expected.insert({"page-001.png", "screen.txt", "zero.gif"});
+  EXPECT_EQ(Listing(out), expected);
 }
 
 }  // namespace output_folder

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix: the programs run from there, each
-# manual page reads with man -l without a warning, the Debian package holds
-# the same files, and every WELLO_* setting
-# that the programs read has its row in the manual page and in the README's
-# table of settings.
+# manual page (compressed) reads with man -l without a warning, the font's
+# licence and the sample are there, the Debian package holds the same files
+# with the maintainer it is given, and every option and every WELLO_*
+# setting that the programs read is described once in the manual page, and
+# each setting has its row in the README's table of settings.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -35,9 +36,49 @@ grep -q "$prefix/lib/wello/wello-window.so" "/proc/$(cat "$work/pid")/maps" ||
 xdotool key Escape
 expect_status 0 "the installed wello shows its window, with the module from the prefix"
 
+# An installed wello never loads a module from beside itself: a file there
+# that is no module changes nothing.
+printf 'no module\n' >"$prefix/bin/wello-window.so"
+start_wello "$work/lines.txt"
+grep -q "$prefix/lib/wello/wello-window.so" "/proc/$(cat "$work/pid")/maps" ||
+  fail "with a file beside it, the installed wello's window does not come from lib/wello/"
+xdotool key Escape
+expect_status 0 "a wello-window.so beside the installed wello is not loaded"
+rm "$prefix/bin/wello-window.so"
+
+# expect_refused WELLO PATTERN WHAT: WELLO asked for a window ends with the
+# no-display status and one line matching PATTERN.
+expect_refused() {
+  local status=0
+  WELLO_DISPLAY=window setsid "$1" "$work/lines.txt" </dev/null >/dev/null 2>"$work/refused" || status=$?
+  [ "$status" = 200 ] && [ "$(wc -l <"$work/refused")" = 1 ] && grep -Eq "$2" "$work/refused" ||
+    fail "$3: status $status, $(cat "$work/refused")"
+  pass "$3: $(cat "$work/refused")"
+}
+# A copy in a folder that anyone may write, beside another's file of the
+# module's name, looks for the module in the library folder beside that
+# folder only.
+shared=$(realpath "$work")/shared
+mkdir -m 1777 "$shared"
+cp "$prefix/bin/wello" "$shared/wello"
+printf 'no module\n' >"$shared/wello-window.so"
+[ "$(id -u)" != 0 ] || chown 65534:65534 "$shared/wello-window.so"
+expect_refused "$shared/wello" "^wello: cannot load the window display: $(realpath "$work")/lib/wello/wello-window.so: No such file or directory\$" \
+  "a copy of the installed wello beside another file of the module's name"
+# A library folder that others may write is refused, and so is a module.
+library=$(realpath "$prefix/lib/wello")
+chmod g+w "$library"
+expect_refused "$wello" "^wello: will not load the window display: $library may be written by others than its owner\$" \
+  "a library folder its group may write"
+chmod g-w "$library"
+chmod o+w "$library/wello-window.so"
+expect_refused "$wello" "^wello: will not load the window display: $library/wello-window.so may be written by others than its owner\$" \
+  "a module anyone may write"
+chmod o-w "$library/wello-window.so"
+
 for page in wello wello-render; do
-  manual="$prefix/share/man/man1/$page.1"
-  [ -f "$manual" ] || fail "$page.1 is not installed into share/man/man1/"
+  manual="$prefix/share/man/man1/$page.1.gz"
+  [ -f "$manual" ] && gzip -t "$manual" || fail "$page.1.gz is not installed into share/man/man1/"
   MANWIDTH=80 man --warnings -l "$manual" >"$work/$page.txt" 2>"$work/$page.warnings" ||
     fail "man -l $page.1 failed: $(cat "$work/$page.warnings")"
   [ ! -s "$work/$page.warnings" ] || fail "man -l $page.1 warns: $(cat "$work/$page.warnings")"
@@ -46,20 +87,39 @@ for page in wello wello-render; do
   done
   pass "man -l $page.1"
 done
-# The Debian package holds the same files.
-(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null 2>&1) || fail "cpack could not make the package"
+# A command with quotes in an example keeps them, so that it can be copied.
+grep -qF 'cd "My Documents" && wello letter.txt' "$work/wello.txt" ||
+  fail "wello.1's example of a folder with blanks lost its quotes: $(grep 'My Documents' "$work/wello.txt")"
+pass "wello.1's examples keep their quotes"
+
+# The compiled-in font's licence, and the sample to try.
+doc=$prefix/share/doc/wello
+grep -q "^SIL OPEN FONT LICENSE Version 1.1" "$doc/copyright" && grep -q 'Reserved Font Name "Terminus Font"' "$doc/copyright" ||
+  fail "share/doc/wello/copyright does not hold the Terminus Font's licence: $(head -20 "$doc/copyright" 2>&1)"
+cmp -s "$doc/examples/welcome.txt" "$source_dir/samples/welcome.txt" || fail "the sample is not in share/doc/wello/examples/"
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/wello-render" "$doc/examples/welcome.txt" "$work/sample-pages" ||
+  fail "the installed sample does not render"
+pass "share/doc/wello holds the font's licence and the sample"
+
+# The Debian package holds the same files, with the maintainer it is given.
+maintainer="Ada Example <ada@example.org>"
+(cd "$build" && cpack -G DEB -B "$work/package" -D "CPACK_DEBIAN_PACKAGE_MAINTAINER=$maintainer" >/dev/null 2>&1) ||
+  fail "cpack could not make the package"
 dpkg-deb -c "$work"/package/wello_*.deb | grep -oE '\./usr/[^ ]+[^/]$' | sort >"$work/package.list"
 printf '%s\n' ./usr/bin/wello ./usr/bin/wello-render ./usr/lib/wello/wello-window.so \
-  ./usr/share/man/man1/wello-render.1 ./usr/share/man/man1/wello.1 | sort | cmp -s - "$work/package.list" ||
+  ./usr/share/man/man1/wello-render.1.gz ./usr/share/man/man1/wello.1.gz ./usr/share/doc/wello/copyright \
+  ./usr/share/doc/wello/examples/welcome.txt | sort | cmp -s - "$work/package.list" ||
   fail "the package holds: $(cat "$work/package.list")"
-pass "the Debian package holds the programs, the window module and their manual pages"
+[ "$(dpkg-deb -f "$work"/package/wello_*.deb Maintainer)" = "$maintainer" ] ||
+  fail "the package's maintainer is $(dpkg-deb -f "$work"/package/wello_*.deb Maintainer)"
+pass "the Debian package holds the programs, the window module, their compressed manual pages, the licence and the sample"
 
-# Every option in wello-render's usage is in its manual page.
+# Every option in wello-render's usage is described once in its manual page.
 for option in $("$prefix/bin/wello-render" --help | grep -oE '^  --[a-z0-9-]+'); do
-  sed -n '/^OPTIONS/,/^EXIT STATUS/p' "$work/wello-render.txt" | grep -Eq "^ +$option\b" ||
-    fail "wello-render.1 does not describe $option"
+  count=$(sed -n '/^OPTIONS/,/^EXIT STATUS/p' "$work/wello-render.txt" | grep -Ec "^ +$option\b" || true)
+  [ "$count" = 1 ] || fail "wello-render.1 describes $option $count times"
 done
-pass "wello-render.1 describes every option of wello-render --help"
+pass "wello-render.1 describes every option of wello-render --help once"
 
 grep -q '^ENVIRONMENT' "$work/wello.txt" || fail "wello.1 has no ENVIRONMENT section"
 
@@ -67,8 +127,8 @@ grep -q '^ENVIRONMENT' "$work/wello.txt" || fail "wello.1 has no ENVIRONMENT sec
 settings=$(grep -hoE '^ +\{"WELLO_[A-Z_]+"' "$source_dir/platform/host/settings.cpp" | grep -oE 'WELLO_[A-Z_]+' | sort -u)
 [ -n "$settings" ] || fail "no setting found in the sources"
 for setting in $settings; do
-  sed -n '/^ENVIRONMENT/,/^EXIT STATUS/p' "$work/wello.txt" | grep -Eq "^ +$setting\b" ||
-    fail "wello.1 does not describe $setting"
+  count=$(sed -n '/^ENVIRONMENT/,/^EXIT STATUS/p' "$work/wello.txt" | grep -Ec "^ +$setting\b" || true)
+  [ "$count" = 1 ] || fail "wello.1 describes $setting $count times"
   grep -Eq "^\| \`$setting\` \|" "$source_dir/README.md" || fail "the README's table of settings has no row for $setting"
 done
 pass "every setting read has its row in wello.1 and the README:" $settings

@@ -52,12 +52,24 @@ check "a text setting that names no mode" 201 \
   '^wello: WELLO_TEXT is "latin-1"; it can be "dos", "utf-8" or "auto"' WELLO_TEXT=latin-1 -- "$work/file.txt"
 one_line "a text setting that names no mode"
 check "a good text setting, then no display" 200 '^wello: no display' WELLO_TEXT=utf-8 -- "$work/file.txt"
+# A display that is not there: the message says which, and standard error
+# holds only wello's line (libwayland would add one of its own).
 check "an X display that is not there" 200 \
-  "^wello: cannot open a window \\(DISPLAY=$nowhere\\): " DISPLAY="$nowhere" -- "$work/file.txt"
+  "^wello: cannot open a window \\(DISPLAY=$nowhere\\): the X display $nowhere cannot be opened\$" \
+  DISPLAY="$nowhere" -- "$work/file.txt"
 one_line "an X display that is not there"
 check "a Wayland display that is not there" 200 \
-  '^wello: cannot open a window \(WAYLAND_DISPLAY=wello-none\): ' WAYLAND_DISPLAY=wello-none XDG_RUNTIME_DIR="$work" -- "$work/file.txt"
+  "^wello: cannot open a window \\(WAYLAND_DISPLAY=wello-none\\): the Wayland display $work/wello-none cannot be reached: No such file or directory\$" \
+  WAYLAND_DISPLAY=wello-none XDG_RUNTIME_DIR="$work" -- "$work/file.txt"
 one_line "a Wayland display that is not there"
+check "a Wayland display without XDG_RUNTIME_DIR" 200 \
+  '^wello: cannot open a window \(WAYLAND_DISPLAY=wello-none\): the Wayland display wello-none cannot be reached: XDG_RUNTIME_DIR is not set$' \
+  WAYLAND_DISPLAY=wello-none XDG_RUNTIME_DIR= -- "$work/file.txt"
+one_line "a Wayland display without XDG_RUNTIME_DIR"
+check "neither display there" 200 \
+  "^wello: cannot open a window \\(DISPLAY=$nowhere, WAYLAND_DISPLAY=wello-none\\): the Wayland display .* cannot be reached: .*; the X display $nowhere cannot be opened\$" \
+  DISPLAY="$nowhere" WAYLAND_DISPLAY=wello-none XDG_RUNTIME_DIR= -- "$work/file.txt"
+one_line "neither display there"
 
 check "usage screen without a display" 1 '^         WELLO Filename\.ext' --
 # Standard error is a file here: plain text, no colour sequences, no CR.
@@ -72,6 +84,19 @@ check "usage screen with a display setting that names no display" 1 '^    Syntax
 check "a pace setting that is no pace" 201 \
   '^wello: WELLO_PACE is "fast"; it can be "period" .*"instant"' WELLO_PACE=fast -- "$work/file.txt"
 one_line "a pace setting that is no pace"
+# A bad value is shown with its control characters escaped and cut short:
+# nothing of it reaches the terminal as a sequence.
+check "a text setting holding escape sequences and 100,000 characters" 201 \
+  '^wello: WELLO_TEXT is "\\e\]0;owned\\x07\\e\[2J(x){46}\.\.\." \(100014 bytes\); it can be' \
+  WELLO_TEXT=$'\e]0;owned\a\e[2J'"$(printf '%0100000d' 0 | tr 0 x)" -- "$work/file.txt"
+one_line "a text setting holding escape sequences"
+! grep -q $'[\e\a]' "$work/stderr" && [ "$(wc -c <"$work/stderr")" -lt 400 ] ||
+  fail "a text setting holding escape sequences: the message holds control characters or runs long"
+# Every form of a decimal number is taken alike: the pace is good, so the
+# run goes on to find no display.
+for pace in 1e4 1e+2 1E-1 .5; do
+  check "WELLO_PACE=$pace" 200 '^wello: no display' WELLO_PACE="$pace" -- "$work/file.txt"
+done
 check "usage screen with a pace setting that is no pace" 1 '^    Syntax:' WELLO_PACE=fast --
 ! grep -q '^wello:' "$work/stderr" || fail "the usage screen came with the setting's message"
 check "usage screen with a text setting that names no mode" 1 '^    Syntax:' WELLO_TEXT=latin-1 --

@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -21,16 +21,22 @@ const kEsc = { key: 'Escape', code: 'Escape', keyCode: 27 };
 const kCtrlC = { key: 'c', code: 'KeyC', keyCode: 67, modifiers: kCtrlKey };
 
 // Files as a user might choose them: prose over two pages (with box
-// characters of the PC's set), nothing at all, and bytes of every value.
+// characters of the PC's set), nothing at all, bytes of every value, and
+// full pages over three of the pieces the page reads the file in (64 KB).
 const prose = Array.from({ length: 30 }, (_, i) =>
   `Line ${i + 1}: \xC9\xCD\xCD\xBB every character rides a sine wave, \xB0\xB1\xB2 \xDB.`).join('\r\n');
+const fullRows = Array.from({ length: 1800 }, (_, i) => `${i} `.padEnd(78, String.fromCharCode(65 + (i % 26)))).join('\r\n');
 const fixtures = {
   'two-pages.txt': Buffer.from(prose, 'latin1'),
   'full-width.txt': Buffer.from(Array.from({ length: 3 }, (_, i) => `${i}`.repeat(80)).join(''), 'latin1'),
   'empty.txt': Buffer.alloc(0),
   'binary.bin': Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 151 + 7) % 256)),
+  'over-three-pieces.txt': Buffer.from(fullRows, 'latin1'),
 };
 for (const [name, bytes] of Object.entries(fixtures)) writeFileSync(join(work, name), bytes);
+// A file of today: UTF-8 with LF line ends, one line wider than the picture.
+const today = 'Gr\u00fc\u00dfe aus K\u00f6ln \u2500\u2500 \u00bd \u00e9t\u00e9\n'.repeat(3) + 'x'.repeat(79) + 'YZ\nthe end\n';
+writeFileSync(join(work, 'today.txt'), today, 'utf8');
 
 const rgba = png => execFileSync('convert', [png, '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 24 });
 
@@ -66,19 +72,22 @@ after(async () => {
 // in both directions, with the file chosen through the file button (or
 // dropped on the page); drawn at once, as wello-render draws, unless a pace
 // is given.
-async function openWith(name, { pace = 'instant', drop = false, settings = '' } = {}) {
+async function openWith(name, { pace = 'instant', drop = false, settings = '', firstPage = true } = {}) {
   const page = await browser.newPage();
   await page.send('Emulation.setDeviceMetricsOverride', { width: 1400, height: 1100, deviceScaleFactor: 1, mobile: false });
   await page.goto(`${address}?pace=${pace}${settings}`);
-  await page.waitFor('document.body.dataset.pages === "1"');
+  await page.waitFor('document.body.dataset.state === "running"');
   if (name) {
     if (drop) await page.dropFile(join(work, name));
     else await page.chooseFile('#file', join(work, name));
     await page.waitFor(`document.getElementById('viewing').textContent === ${JSON.stringify(name)} &&
-      document.body.dataset.pages === "1"`);
+      document.body.dataset.state === "running"`);
   }
+  if (firstPage) await page.waitFor('document.body.dataset.pages === "1"');
   return page;
 }
+
+const pagesShown = page => page.evaluate('Number(document.body.dataset.pages)');
 
 async function picture(page) {
   const base64 = await page.evaluate(`(() => {
@@ -127,6 +136,7 @@ function differingPixels(actual, expected) {
 async function ended(page) {
   await page.waitFor('document.body.dataset.state === "ended"');
   return page.evaluate(`({ status: Number(document.body.dataset.status),
+    pages: Number(document.body.dataset.pages),
     message: document.getElementById('status').textContent,
     shown: !document.getElementById('ended').hidden })`);
 }
@@ -207,12 +217,68 @@ test('at the period pace the page builds up, and Esc part-way ends at once', asy
   assert.ok(shown > 0 && shown < fullPage, `${shown} of the page's ${fullPage} lit pixels were drawn`);
 });
 
-test('a setting in the address that the program does not take ends the run with its message', async () => {
-  const page = await browser.newPage();
-  await page.goto(`${address}?pace=fast`);
+// Keys typed back to back while a page builds at the period pace: each is
+// taken as it comes and ends its page after one character, as in the window,
+// and the Esc or Ctrl+C after them acts at once.
+test('at the period pace a burst of 40 keys is taken as it comes, and Esc or Ctrl+C after it acts at once', async () => {
+  for (const [last, status] of [[kEsc, 0], [kCtrlC, 255]]) {
+    const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+    for (let i = 0; i < 40; ++i) await page.press(kSpace);
+    await page.press(last);
+    const end = await ended(page);
+    assert.equal(end.status, status, last.key);
+    // Ctrl-Break acts at the next key read, whether or not a Space is still
+    // waiting then; Esc waits its turn behind them.
+    if (last === kEsc) assert.equal(end.pages, 41, 'every Space taken: the first page and one for each');
+  }
+});
+
+test('keys beyond the 15 that the keyboard buffer keeps are dropped, as on the PC', async () => {
+  const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+  // All at once, in one turn of the page: the viewer can take none of them
+  // until the last has come.
+  await page.evaluate(`for (let i = 0; i < 40; ++i) {
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', code: 'Space' }));
+  }`);
+  await page.waitFor('document.body.dataset.pages === "15"');
+  await page.press(kEsc);
   const end = await ended(page);
-  assert.equal(end.status, 201);
-  assert.match(end.message, /WELLO_PACE is "fast"/);
+  assert.equal(end.status, 0);
+  assert.equal(end.pages, 16, 'the 15 kept Spaces end a page each, the Esc the sixteenth');
+});
+
+test('a file of 3 GB is read in pieces: its first page shows, with no copy of it in the page', async () => {
+  const name = 'three-gigabytes.txt';
+  writeFileSync(join(work, name), fixtures['two-pages.txt']);
+  truncateSync(join(work, name), 3 * 2 ** 30);  // the rest is a hole of NUL bytes, no disk space
+  const expected = rendered(name, ['--keys', 'Esc']).pages[0];
+  const page = await openWith(name);
+  assert.equal(differingPixels(await picture(page), expected), 0);
+  const { usedSize, backingStorageSize } = await page.send('Runtime.getHeapUsage');
+  const held = usedSize + (backingStorageSize ?? 0);
+  assert.ok(held < 64 * 2 ** 20, `the page holds ${held} bytes`);
+  await page.press(kEsc);
+  assert.equal((await ended(page)).status, 0);
+});
+
+test('a setting in the address that the program does not take: status 201, the message names the page\'s control', async () => {
+  const cases = [
+    ['pace=fast', 'pace', /the Pace setting \(pace= in the address\) is "fast"; it can be .*instant/],
+    ['text=latin1', 'text', /the Text setting \(text= in the address\) is "latin1"; it can be .*utf-8/],
+    ['overscan=yes', 'overscan', /the Overscan setting \(overscan= in the address\) is "yes"/],
+  ];
+  for (const [query, control, message] of cases) {
+    const page = await browser.newPage();
+    await page.goto(`${address}?${query}`);
+    const end = await ended(page);
+    assert.equal(end.status, 201, query);
+    assert.match(end.message, message, query);
+    assert.doesNotMatch(end.message, /WELLO_/, query);
+    // The control shows what the run was given, to be changed there.
+    const shown = await page.evaluate(`(control => control.type === 'checkbox' ? String(control.checked) :
+      control.value)(document.getElementById('${control}'))`);
+    assert.equal(shown, control === 'overscan' ? 'false' : query.split('=')[1], query);
+  }
 });
 
 test('Save picture as PNG saves the picture as wello-render writes it', async () => {
@@ -237,6 +303,7 @@ test('a file the browser cannot read gets the usage screen, as wello-render show
   const end = await ended(page);
   const expected = rendered(folder);
   assert.equal(end.status, expected.status);
+  assert.match(end.message, /usage screen: the browser cannot read a-folder \(\w+Error/);
   assert.equal(await page.evaluate("document.getElementById('text-screen').textContent"), expected.screen.trimEnd());
 });
 
@@ -253,6 +320,7 @@ test('a file viewed stays in the browser: the page asks for nothing more once lo
   await page.waitFor(`document.getElementById('viewing').textContent === 'two-pages.txt' &&
     document.body.dataset.pages === "1"`);
   await page.press(kSpace);
+  await page.waitFor('document.body.dataset.pages === "2"');
   await page.press(kSpace);
   await ended(page);
   assert.deepEqual(requests, []);
@@ -264,6 +332,144 @@ test('with ?overscan=1 the whole grid shows, 656 x 351, as wello-render --oversc
   assert.deepEqual(await page.evaluate("[document.getElementById('picture').width, document.getElementById('picture').height]"), [656, 351]);
   assert.equal(differingPixels(await picture(page), expected), 0);
   assert.equal((await canvasScale(page)).wrong, 0);
+});
+
+// The page on a phone held upright: 390 x 844 CSS pixels, three device
+// pixels to each, touch.
+async function openOnPhone(query) {
+  const page = await browser.newPage();
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.goto(`${address}${query}`);
+  await page.waitFor('document.body.dataset.state === "running"');
+  return page;
+}
+
+const shownPicture = page => page.evaluate(`(() => {
+  const box = document.getElementById('screen').getBoundingClientRect();
+  return { left: box.left, width: box.width, hint: getComputedStyle(document.getElementById('turn-hint')).display };
+})()`);
+
+test('on a phone the picture takes the whole width; a tap on it, or on Next page, turns the page; End ends with 0', async () => {
+  const expected = rendered('over-three-pieces.txt').pages;
+  const page = await openOnPhone('?pace=instant');
+  await page.chooseFile('#file', join(work, 'over-three-pieces.txt'));
+  await page.waitFor(`document.getElementById('viewing').textContent === 'over-three-pieces.txt' &&
+    document.body.dataset.pages === "1"`);
+  assert.deepEqual(await shownPicture(page), { left: 0, width: 390, hint: 'block' }, 'upright');
+
+  await page.tapOn('#screen');
+  await page.waitFor('document.body.dataset.pages === "2"');
+  assert.equal(differingPixels(await picture(page), expected[1]), 0, 'the second page');
+  await page.tapOn('#next');
+  await page.waitFor('document.body.dataset.pages === "3"');
+  assert.equal(differingPixels(await picture(page), expected[2]), 0, 'the third page');
+
+  // On its side the picture is as high as the page leaves it, and the page
+  // no longer asks to turn it.
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
+  await page.waitFor("getComputedStyle(document.getElementById('turn-hint')).display === 'none'");
+  await page.waitFor(`Math.abs(document.getElementById('screen').getBoundingClientRect().height -
+    document.getElementById('stage').getBoundingClientRect().height) < 1`);
+
+  await page.tapOn('#end');
+  const end = await ended(page);
+  assert.equal(end.status, 0);
+  assert.equal(end.pages, 3);
+});
+
+test('Next page, End and Choose a file work from the keyboard too, and Tab leaves the picture for them', async () => {
+  const page = await openWith('over-three-pieces.txt');
+  assert.equal(await page.evaluate('document.activeElement.id'), 'screen');
+  await page.press({ key: 'Tab', code: 'Tab', keyCode: 9 });
+  assert.notEqual(await page.evaluate('document.activeElement.id'), 'screen');
+  assert.equal(await pagesShown(page), 1, 'Tab is not a key for the viewer');
+
+  await page.evaluate("document.getElementById('next').focus()");
+  await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
+  await page.waitFor('document.body.dataset.pages === "2"');
+  await page.press(kSpace);
+  await page.waitFor('document.body.dataset.pages === "3"');
+  assert.equal(await page.evaluate('document.activeElement.id'), 'next', 'the button keeps the focus');
+  await page.evaluate("document.getElementById('end').focus()");
+  await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
+  const end = await ended(page);
+  assert.equal(end.status, 0);
+  assert.equal(end.pages, 3);
+
+  // Choose a file… opens the browser's file chooser from the keyboard too.
+  await page.send('Page.setInterceptFileChooserDialog', { enabled: true });
+  const chooser = page.nextEvent('Page.fileChooserOpened');
+  await page.evaluate("document.getElementById('choose').focus()");
+  await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
+  let deadline;
+  await Promise.race([chooser, new Promise((_, reject) => {
+    deadline = setTimeout(() => reject(new Error('no file chooser opened')), 30000);
+  })]);
+  clearTimeout(deadline);
+});
+
+// A control changed as a user changes it: a choice from a list is the
+// browser's change event; the overscan box is tapped.
+async function choose(page, id, value) {
+  await page.evaluate(`(control => {
+    control.value = ${JSON.stringify(value)};
+    control.dispatchEvent(new Event('change', { bubbles: true }));
+  })(document.getElementById(${JSON.stringify(id)}))`);
+}
+
+const firstPageMilliseconds = page =>
+  page.evaluate('document.body.dataset.firstPageMs - document.body.dataset.startMs');
+
+test('the pace, text and overscan controls go into the address and into the next run, and a link keeps them', async () => {
+  const expected = rendered('today.txt', ['--text', 'utf-8', '--overscan']).pages[0];
+  const page = await openOnPhone('');
+  await page.chooseFile('#file', join(work, 'today.txt'));
+  await page.waitFor(`document.getElementById('viewing').textContent === 'today.txt' &&
+    document.body.dataset.pages === "1"`, { timeout: 60000 });
+  const periodMilliseconds = await firstPageMilliseconds(page);
+
+  await choose(page, 'text', 'utf-8');
+  await page.tapOn('#overscan');
+  await choose(page, 'pace', 'instant');
+  const query = Object.fromEntries(new URLSearchParams(await page.evaluate('location.search')));
+  assert.deepEqual(query, { text: 'utf-8', overscan: '1', pace: 'instant' });
+  await page.waitFor('document.body.dataset.state === "running" && document.body.dataset.pages === "1"');
+  assert.equal(differingPixels(await picture(page), expected), 0, 'UTF-8 text, with the columns beyond the picture');
+  const instantMilliseconds = await firstPageMilliseconds(page);
+  assert.ok(instantMilliseconds * 4 < periodMilliseconds,
+    `the page drawn at once (${instantMilliseconds} ms) against the period pace (${periodMilliseconds} ms)`);
+
+  // The address opened again, as a link: the controls and the run the same.
+  const link = await browser.newPage();
+  await link.goto(await page.evaluate('location.href'));
+  assert.deepEqual(await link.evaluate(`['pace', 'text', 'overscan'].map(id => {
+    const control = document.getElementById(id);
+    return control.type === 'checkbox' ? control.checked : control.value;
+  })`), ['instant', 'utf-8', true]);
+  await link.waitFor('document.body.dataset.pages === "1"');
+  await link.chooseFile('#file', join(work, 'today.txt'));
+  await link.waitFor(`document.getElementById('viewing').textContent === 'today.txt' &&
+    document.body.dataset.pages === "1"`);
+  assert.equal(differingPixels(await picture(link), expected), 0, 'the link\'s run');
+
+  // Back to the defaults, the address is bare again.
+  await choose(link, 'text', 'dos');
+  await link.tapOn('#overscan');
+  await choose(link, 'pace', 'period');
+  assert.equal(await link.evaluate('location.search'), '');
+});
+
+test('Start again views the file from its first page while a page is still building', async () => {
+  const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+  const firstStart = await page.evaluate('document.body.dataset.startMs');
+  assert.equal(await page.evaluate("document.getElementById('restart').disabled"), false);
+  await page.evaluate("document.getElementById('restart').click()");
+  await page.waitFor(`document.body.dataset.state === "running" && document.body.dataset.startMs !== "${firstStart}"`);
+  await page.press(kEsc);
+  const end = await ended(page);
+  assert.equal(end.status, 0);
+  assert.equal(end.pages, 1);
 });
 
 test('opened as a file instead of served, the page says how to serve it', async () => {

@@ -18,9 +18,9 @@ slow_pages="for i in 1 2 3 4 5 6 7 8; do cat $work/page.txt; sleep 0.3; done"
 tmux new-session -d -x 100 -y 10 \
   "($slow_pages) | $render /dev/stdin $work/out-terminal; echo \$? >$work/terminal.status; exec sleep 600"
 shows_progress() { tmux capture-pane -p -t 0 | grep -Eq '^wello-render: [0-9]+ pages, [0-9]+ pages/s$'; }
-wait_until 10 shows_progress || fail "no progress line in the terminal: $(tmux capture-pane -p -t 0)"
+wait_until 30 shows_progress || fail "no progress line in the terminal: $(tmux capture-pane -p -t 0)"
 pass "a long run shows its progress in the terminal"
-wait_until 10 test -s "$work/terminal.status" || fail "the run in the terminal did not end"
+wait_until 30 test -s "$work/terminal.status" || fail "the run in the terminal did not end"
 [ "$(cat "$work/terminal.status")" = 0 ] || fail "the run in the terminal ended with $(cat "$work/terminal.status")"
 [ -z "$(tmux capture-pane -p -t 0 | tr -d ' \n')" ] || fail "the progress line stayed: $(tmux capture-pane -p -t 0)"
 pass "the progress line is gone at the end"

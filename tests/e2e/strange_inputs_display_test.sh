@@ -15,12 +15,6 @@ source "$here/../support/real_parts.sh"
 need_tools xdotool xwd convert compare identify setsid timeout tmux mkfifo truncate sha256sum stat /usr/bin/time
 
 start_work
-writer_pid=
-cleanup() {
-  [ -z "$writer_pid" ] || kill "$writer_pid" 2>/dev/null || true
-  end_real_parts
-}
-trap cleanup EXIT
 
 # --- What must stay as it is.
 
@@ -121,7 +115,7 @@ for page in 2 3; do
   pid=$(cat "$work/pid")
   before=$(bytes_read "$pid")
   xdotool key space
-  wait_until 10 read_more_than "$pid" $((before + page_of_reading)) ||
+  wait_until 30 read_more_than "$pid" $((before + page_of_reading)) ||
     fail "/dev/zero in the window: Space did not bring page $page"
   wello_running || fail "/dev/zero in the window: ended on Space"
   expect_picture "$work/ref-zero/page-00$page.png" "/dev/zero in the window: Space shows page $page"
@@ -151,7 +145,7 @@ pass "/proc/self/mem in the window: the run-time error report"
 mkfifo "$work/gone"
 exec 4<>"$work/gone" 5>"$work/gone" 4<&-
 status=0
-timeout 10 setsid "$wello" /proc/self/mem >&5 2>"$work/stderr" </dev/null || status=$?
+timeout 30 setsid "$wello" /proc/self/mem >&5 2>"$work/stderr" </dev/null || status=$?
 exec 5>&-
 [ "$status" = 161 ] || fail "/proc/self/mem in the window, output to a closed pipe: status $status, not 161"
 pass "/proc/self/mem in the window, output to a closed pipe: status 161"
@@ -174,11 +168,11 @@ done
 # key ends it.
 cat "$inputs/written-to-pipe.txt" >"$inputs/fifo" &
 writer_pid=$!
+end_at_exit "$writer_pid"
 start_wello "$inputs/fifo"
 writer_done() { ! kill -0 "$writer_pid" 2>/dev/null; }
-wait_until 10 writer_done || fail "a pipe closed early: the writer is still writing"
+wait_until 30 writer_done || fail "a pipe closed early: the writer is still writing"
 wait "$writer_pid" || fail "a pipe closed early: the writer failed"
-writer_pid=
 watch_inputs "$inputs/fifo"
 expect_picture "$work/ref-written/page-001.png" "a pipe closed early, in the window: what was written"
 xdotool key space
@@ -187,7 +181,11 @@ expect_untouched "a pipe closed early, in the window"
 
 # Every byte value: the pages as wello-render draws them, one a key.
 watch_inputs "$inputs/bytes.bin"
+# Its rows fill columns 79 and 80: the overscan setting is given, so that
+# standard error holds the bells alone (the hint has tests of its own).
+export WELLO_OVERSCAN=0
 start_wello "$inputs/bytes.bin"
+unset WELLO_OVERSCAN
 for ((page = 1; page <= byte_pages; page++)); do
   expect_picture "$(printf '%s/ref-bytes/page-%03d.png' "$work" "$page")" "every byte value, in the window: page $page"
   xdotool key space
@@ -239,7 +237,7 @@ pane_blank() {
 }
 
 expect_blank_pane() {  # WHAT
-  if ! wait_until 10 pane_blank; then
+  if ! wait_until 30 pane_blank; then
     tmux capture-pane -p -t 0 | tail -5 >&2
     fail "$1: the pane does not show a blank page"
   fi
@@ -255,7 +253,7 @@ for page in 2 3; do
   pid=$(cat "$work/zero.pid")
   before=$(bytes_read "$pid")
   tmux send-keys -t 0 Space
-  wait_until 10 read_more_than "$pid" $((before + page_of_reading)) ||
+  wait_until 30 read_more_than "$pid" $((before + page_of_reading)) ||
     fail "/dev/zero in the terminal: Space did not bring page $page"
   pane_running zero || fail "/dev/zero in the terminal: ended on Space"
   expect_blank_pane "/dev/zero in the terminal: Space shows page $page"

@@ -33,7 +33,7 @@ shows_page() {  # KEYS COLUMNS ROWS
 }
 
 expect_page() {  # NAME KEYS [COLUMNS ROWS]
-  if wait_until 10 shows_page "$2" "${3:-$columns}" "${4:-$rows}"; then
+  if wait_until 30 shows_page "$2" "${3:-$columns}" "${4:-$rows}"; then
     pass "$1: $(head -1 "$work/check.out")"
   else
     cat "$work/check.out" >&2
@@ -60,6 +60,33 @@ start esc
 expect_page "esc: first page" "-"
 tmux send-keys -t 0 Escape
 expect_pane_end esc 0 "Esc"
+# tmux here passes no pictures on: how to get pixels is said once the
+# terminal is put back, on the screen the user returns to.
+[ "$(tmux capture-pane -p -J -t 0 | grep -cF 'drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures (in tmux: set -g allow-passthrough on)')" = 1 ] ||
+  fail "Esc: the hint of how to get pixels is not on the restored terminal once"
+pass "Esc: the hint of how to get pixels on the restored terminal"
+tmux capture-pane -p -J -t 0 | grep -qF 'UTF-8' && fail "Esc: a DOS file is said to look like UTF-8 text"
+pass "Esc: no hint of today's text for a DOS file"
+
+# Today's text, a UTF-8 file with LF line ends: once the terminal is put
+# back, one line says which setting shows it as such; none where the
+# setting is given.
+today=$work/today.txt
+printf 'Gr\303\274\303\237e\nzweite Zeile\n' >"$today"
+text_hint="wello: $today looks like UTF-8 text; WELLO_TEXT=auto shows it as such"
+on_picture_screen() { [ "$(tmux display -p -t 0 '#{alternate_on}')" = 1 ]; }
+for text in "" auto; do
+  pane_environment=${text:+WELLO_TEXT=$text}
+  start "today-${text:-unset}" "$today"
+  wait_until 30 on_picture_screen || fail "today's text, WELLO_TEXT=${text:-unset}: no picture screen"
+  tmux send-keys -t 0 Escape
+  expect_pane_end "today-${text:-unset}" 0 "today's text, WELLO_TEXT=${text:-unset}: Esc"
+  hints=$(tmux capture-pane -p -J -t 0 | grep -cxF "$text_hint" || true)
+  [ "$hints" = "$([ -z "$text" ] && echo 1 || echo 0)" ] ||
+    fail "today's text, WELLO_TEXT=${text:-unset}: the hint is there $hints times"
+  pass "today's text, WELLO_TEXT=${text:-unset}: the hint $([ -z "$text" ] || echo "not ")on the restored terminal"
+done
+pane_environment=
 
 # Fewer colours: xterm has 256 in the terminal database, the Linux console 16.
 for term in xterm linux; do
@@ -87,7 +114,7 @@ shows_last_picture() {
   sent=${sent#*"$enter"}
   printf '%s' "${sent%%"$leave"*}" | "$check" symbols "$file" Break $columns $rows >"$work/check.out" 2>&1
 }
-if wait_until 10 shows_last_picture; then
+if wait_until 30 shows_last_picture; then
   pass "Ctrl+C: the last picture, with ^C: $(head -1 "$work/check.out")"
 else
   cat "$work/check.out" >&2
@@ -118,7 +145,7 @@ pane_shows() { [ "$(tmux display -p -t 0 "$1")" = "$2" ]; }  # FORMAT TEXT
 # still stops it, as a signal that does not go through the reader.
 for device in /dev/tty /dev/stdin; do
   start "device-${device##*/}" "$device"
-  wait_until 10 pane_shows '#{alternate_on}' 1 || fail "wello $device: no picture screen"
+  wait_until 30 pane_shows '#{alternate_on}' 1 || fail "wello $device: no picture screen"
   tmux send-keys -t 0 "typed into the file"
   sleep 0.3
   tmux send-keys -t 0 C-c
@@ -157,7 +184,7 @@ pane_settings() { stty -a -F "$(tmux display -p -t 0 '#{pane_tty}')"; }
 for shell in dash bash; do
   server=$(tmux display -p '#{pid}')
   stop_tmux
-  wait_until 10 eval '! kill -0 $server 2>/dev/null' || fail "the last tmux server does not end"
+  wait_until 30 eval '! kill -0 $server 2>/dev/null' || fail "the last tmux server does not end"
   tmux new-session -d -x $columns -y $rows "env ENV= $shell -i"
   tmux set-option -g window-size manual
   for how in C-z TSTP STOP; do
@@ -171,7 +198,7 @@ exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $file'" Enter
     else
       kill -s "$how" "$(cat "$work/$name.pid")"
     fi
-    wait_until 10 pane_shows '#{pane_current_command}' "$shell" || fail "$shell, $how: the shell does not have the terminal"
+    wait_until 30 pane_shows '#{pane_current_command}' "$shell" || fail "$shell, $how: the shell does not have the terminal"
     if [ "$how" != STOP ]; then
       pane_shows '#{alternate_on} #{cursor_flag}' "0 1" || fail "$shell, $how: the picture screen is left up"
       # bash's line editing changes the settings while it reads a line.

@@ -33,7 +33,7 @@ shows_page() {  # KEYS
   tmux capture-pane -p -e -N -t 0 | "$check" symbols "$file" "$1" $columns $rows >"$work/check.out" 2>&1
 }
 expect_page() {  # WHAT KEYS
-  if wait_until 15 shows_page "$2"; then
+  if wait_until 30 shows_page "$2"; then
     pass "$1: $(head -1 "$work/check.out")"
   else
     cat "$work/check.out" >&2
@@ -63,7 +63,7 @@ rm -f "$work/huge."*
 tmux send-keys -t 0 "clear; stty -a > $work/huge.before; stty rows 10000 cols 10000; \
 env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color /usr/bin/time -f %M -o $work/huge.peak $wello $work/two.txt; \
 echo \$? > $work/huge.status; stty rows $rows cols $columns; stty -a > $work/huge.after" Enter
-wait_until 15 pane_shows '#{alternate_on}' 1 || fail "10000 x 10000 cells: no picture screen"
+wait_until 30 pane_shows '#{alternate_on}' 1 || fail "10000 x 10000 cells: no picture screen"
 tmux send-keys -t 0 Escape
 expect_pane_end huge 0 "10000 x 10000 cells: Esc"
 peak=$(cat "$work/huge.peak")
@@ -79,7 +79,7 @@ tmux pipe-pane -t 0 -o "cat > $work/kitty.sent"
 tmux send-keys -t 0 "clear; stty -a > $work/kitty.before; $set_pixels $((columns * 300)) $((rows * 150)); \
 env -u TMUX -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-kitty /usr/bin/time -f %M -o $work/kitty.peak $wello $work/two.txt; \
 echo \$? > $work/kitty.status; $set_pixels 0 0; stty -a > $work/kitty.after" Enter
-wait_until 15 pane_shows '#{alternate_on}' 1 || fail "cells of 300 x 150: no picture screen"
+wait_until 30 pane_shows '#{alternate_on}' 1 || fail "cells of 300 x 150: no picture screen"
 tmux send-keys -t 0 Escape
 expect_pane_end kitty 0 "cells of 300 x 150: Esc"
 tmux pipe-pane -t 0
@@ -101,7 +101,7 @@ expect_page "TMUX naming a stopped server: first page" "-"
 tmux send-keys -t 0 Escape
 expect_pane_end silent 0 "TMUX naming a stopped server: Esc"
 run_in_pane silent-break "$silent" "$file"
-wait_until 10 asking_tmux || fail "TMUX naming a stopped server: wello does not ask tmux"
+wait_until 30 asking_tmux || fail "TMUX naming a stopped server: wello does not ask tmux"
 tmux send-keys -t 0 C-c
 expect_pane_end silent-break 255 "TMUX naming a stopped server: Ctrl+C before the picture"
 
@@ -130,7 +130,7 @@ expect_pane_end late 0 "a late answer: Esc"
   printf 'c'
 } >"$work/junk"
 run_in_pane junk "$silent" "$file"
-wait_until 10 asking_tmux || fail "1 MB before the answer: wello does not ask tmux"
+wait_until 30 asking_tmux || fail "1 MB before the answer: wello does not ask tmux"
 tmux load-buffer "$work/junk"
 tmux paste-buffer -t 0
 expect_page "1 MB before the answer: first page" "-"

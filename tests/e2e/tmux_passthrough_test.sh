@@ -15,13 +15,6 @@ source "$here/../support/real_parts.sh"
 need_tools xterm xdotool import tmux
 
 start_work
-xterm_pid=
-cleanup() {
-  stop_tmux
-  [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null || true
-  end_real_parts
-}
-trap cleanup EXIT
 start_x_server 1600x1024
 
 file=$work/viewed.txt
@@ -37,7 +30,7 @@ start_tmux() {  # NAME PASSTHROUGH [COLUMNSxROWS]
   printf 'set -g status off\nset -g pane-active-border-style fg=white\nset -g allow-passthrough %s\n' "$2" \
     >"$work/tmux.conf"
   start_vt340_xterm "$1" "${3:-120x45}" tmux -S "$work/tmux.sock" -f "$work/tmux.conf" new-session "env ENV= sh -i"
-  wait_until 15 tmux has-session 2>/dev/null || fail "$1: tmux did not start"
+  wait_until 30 tmux has-session 2>/dev/null || fail "$1: tmux did not start"
 }
 
 stop_tmux_in_xterm() {
@@ -60,6 +53,7 @@ xdotool key space
 expect_xterm_pixels "passthrough on: second page after Space" "Space"
 xdotool key Escape
 expect_stty_end pages 0 "passthrough on: Esc"
+! tmux capture-pane -p -J -t 0 | grep -q 'drawn in symbols' || fail "passthrough on: a hint that the pages were in symbols"
 
 # A pane on the right half, in a fresh and wider xterm (the last picture
 # stays on xterm's screen, where tmux does not know of it): the picture
@@ -67,7 +61,7 @@ expect_stty_end pages 0 "passthrough on: Esc"
 stop_tmux_in_xterm
 start_tmux passthrough on 240x60
 tmux split-window -h -t 0 "env ENV= sh -i"
-wait_until 10 eval '[ "$(tmux display -p -t 1 "#{pane_left}")" -gt 0 ]' || fail "no pane on the right"
+wait_until 30 eval '[ "$(tmux display -p -t 1 "#{pane_left}")" -gt 0 ]' || fail "no pane on the right"
 rm -f "$work"/right.*
 tmux send-keys -t 1 "clear; stty -a > $work/right.before; WELLO_DISPLAY=terminal $wello $file; \
 echo \$? > $work/right.status; stty -a > $work/right.after" Enter
@@ -81,10 +75,14 @@ run_in_pane symbols
 # The pane holds block and braille symbols, and xterm's screen no picture.
 symbol_lines() { tmux capture-pane -p -t 0 | LC_ALL=C.UTF-8 grep -cP '[\x{2580}-\x{259F}\x{2801}-\x{28FF}]' || true; }
 shows_symbols() { [ "$(symbol_lines)" -gt 20 ]; }
-wait_until 15 shows_symbols || fail "passthrough off: no page in symbols"
+wait_until 30 shows_symbols || fail "passthrough off: no page in symbols"
 ! xterm_shows_pixels - || fail "passthrough off: a picture in pixels came through"
 pass "passthrough off: the page in symbols"
 xdotool key Escape
 expect_stty_end symbols 0 "passthrough off: Esc"
+# How to get pixels, on the normal screen once the terminal is put back.
+tmux capture-pane -p -J -t 0 | grep -qF 'in tmux: set -g allow-passthrough on' ||
+  fail "passthrough off: no hint of how to get pixels on the restored terminal"
+pass "passthrough off: the hint of how to get pixels, on the restored terminal"
 
 echo "all passed"

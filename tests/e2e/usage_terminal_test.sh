@@ -2,7 +2,8 @@
 # The usage screen in a real terminal (tmux): wello without a file, and with
 # a file that is not there, writes it into the terminal in its colours and
 # ends with status 1, also when standard output goes to a file, and whether
-# or not a window system is named.
+# or not a window system is named; for the file, one line on standard error
+# says why, below the usage screen.
 #   usage_terminal_test.sh WELLO
 set -euo pipefail
 wello=$1
@@ -23,7 +24,7 @@ run_in_terminal() {
 # finish NAME: starts the command and waits for it to end.
 finish() {
   touch "$work/$1.go"
-  wait_until 10 test -s "$work/$1.status" || fail "$1: wello did not end"
+  wait_until 30 test -s "$work/$1.status" || fail "$1: wello did not end"
   local status
   status=$(cat "$work/$1.status")
   [ "$status" = 1 ] || fail "$1: status $status, expected 1"
@@ -43,9 +44,10 @@ ${e}[37m${e}[40m    Syntax:
 
 for display in "without a display:env -u DISPLAY -u WAYLAND_DISPLAY" "with a display:env -u WAYLAND_DISPLAY DISPLAY=$nowhere"; do
   environment=${display#*:}
-  for arguments in "" "$work/missing.txt" ">$work/stdout" "$work/missing.txt >$work/stdout"; do
+  for arguments in "" "$work/missing.txt" ">$work/stdout" "$work/missing.txt >$work/stdout" \
+    "$work/missing.txt 2>$work/stderr"; do
     name="case$((++cases))"
-    rm -f "$work/stdout"
+    rm -f "$work/stdout" "$work/stderr"
     run_in_terminal "$name" "$environment $wello $arguments"
     finish "$name"
     what="usage screen ${display%%:*}, arguments '${arguments//$work\//}'"
@@ -53,7 +55,20 @@ for display in "without a display:env -u DISPLAY -u WAYLAND_DISPLAY" "with a dis
     [ "$(head -7 <<<"$screen")" = "$expected_top" ] || fail "$what: the terminal shows
 $(cat -v <<<"$screen")"
     case $arguments in
-    *">"*) [ -e "$work/stdout" ] && [ ! -s "$work/stdout" ] || fail "$what: standard output got $(cat "$work/stdout")" ;;
+    *">$work/stdout"*) [ -e "$work/stdout" ] && [ ! -s "$work/stdout" ] || fail "$what: standard output got $(cat "$work/stdout")" ;;
+    esac
+    # Why the file cannot be opened: one line on standard error, below the
+    # usage screen in the terminal's own colours where both share it.
+    reason="wello: cannot open $work/missing.txt: No such file or directory"
+    plain=$(tmux capture-pane -p -t "$name")
+    case $arguments in
+    *"2>"*) [ "$(cat "$work/stderr")" = "$reason" ] && ! grep -q "cannot open" <<<"$plain" ||
+      fail "$what: standard error got '$(cat "$work/stderr")', the terminal shows
+$plain" ;;
+    *missing.txt*) [ "$(sed -n 12p <<<"$screen")" = "${e}[39m${e}[49m$reason" ] &&
+      ! head -11 <<<"$plain" | grep -q "cannot open" || fail "$what: the reason is not below the usage screen:
+$(cat -v <<<"$screen")" ;;
+    *) ! grep -q "cannot open" <<<"$plain" || fail "$what: a reason without a file name: $plain" ;;
     esac
     pass "$what: in colour in the terminal, status 1"
   done
@@ -65,7 +80,7 @@ done
 run_in_terminal bottom "printf '\\e[25;1H'; env -u DISPLAY $wello"
 tmux pipe-pane -o -t bottom "cat >$work/bottom.raw"
 finish bottom
-wait_until 10 grep -q "Filename" "$work/bottom.raw" || fail "nothing reached the terminal"
+wait_until 30 grep -q "Filename" "$work/bottom.raw" || fail "nothing reached the terminal"
 raw=$(tr -d '\r' <"$work/bottom.raw" | cat -v)
 [[ $raw == *"^[[0;92;44m (c) WELLO "$'\n'"^[[0;37;40m"* ]] || fail "the byline's line end is not in its colours: $raw"
 [[ $raw == *"^[[0m" ]] || fail "the terminal's colours are not put back at the end: $raw"

@@ -30,6 +30,7 @@ struct PalettePng {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> indices;
+  int bitDepth = 0;  // of a palette picture
   std::vector<platform::Rgb> palette;
   std::vector<uint8_t> rgb;  // of an RGB picture, in place of indices and palette
 };
@@ -40,16 +41,25 @@ PalettePng ReadPng(const std::string& path) {
   if (!file) return result;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
+  std::vector<std::vector<png_byte>> lines;  // made before libpng can jump out
+  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     return PalettePng{};
   }
   png_init_io(png, file.get());
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
+  // The file's bit depth, then 4-bit indices read one a byte, as 8-bit ones are.
+  png_read_info(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  png_set_packing(png);
+  png_read_update_info(png, info);
+  lines.assign(png_get_image_height(png, info), std::vector<png_byte>(png_get_rowbytes(png, info)));
+  for (auto& line : lines) rows.push_back(line.data());
+  png_read_image(png, rows.data());
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && (depth == 8 || depth == 4)) {
+    result.bitDepth = depth;
     result.width = static_cast<int>(png_get_image_width(png, info));
     result.height = static_cast<int>(png_get_image_height(png, info));
-    png_bytepp rows = png_get_rows(png, info);
     for (int y = 0; y < result.height; ++y) result.indices.insert(result.indices.end(), rows[y], rows[y] + result.width);
     png_colorp colours;
     int count = 0;
@@ -58,7 +68,6 @@ PalettePng ReadPng(const std::string& path) {
   } else if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
     result.width = static_cast<int>(png_get_image_width(png, info));
     result.height = static_cast<int>(png_get_image_height(png, info));
-    png_bytepp rows = png_get_rows(png, info);
     for (int y = 0; y < result.height; ++y) result.rgb.insert(result.rgb.end(), rows[y], rows[y] + 3 * result.width);
   }
   png_destroy_read_struct(&png, &info, nullptr);
@@ -83,7 +92,9 @@ TEST(RenderTool, WritesEachPageAsTheViewerShowsItInThePcPalette) {
     ASSERT_EQ(png.width, 640);
     ASSERT_EQ(png.height, 350);
     EXPECT_EQ(png.indices, run.pages[i]) << "page " << i + 1;
-    ASSERT_EQ(png.palette.size(), 256u);
+    // Every index of the page fits in 4 bits: the 16 PC colours.
+    EXPECT_EQ(png.bitDepth, 4);
+    ASSERT_EQ(png.palette.size(), 16u);
     EXPECT_TRUE(std::equal(png.palette.begin(), png.palette.end(), platform::PcPalette().begin()));
   }
   EXPECT_FALSE(fs::exists(out + "/page-003.png"));
@@ -122,6 +133,23 @@ TEST(RenderTool, BreakLeavesTheFinalPicture) {
   EXPECT_GT(std::count(final.indices.begin(), final.indices.end(), 7), 0) << "^C in the text colour";
   EXPECT_TRUE(fs::exists(out + "/page-001.png"));
   EXPECT_EQ(ReadText(out + "/screen.txt"), std::string(25, '\n')) << "the text screen was never written";
+}
+
+// KEY@Tms counts the old machine's time whatever the pace's factor, so the
+// key ends the page at the same character at any pace.
+TEST(RenderTool, AKeyByTheMachinesTimeCutsThePageAtTheSamePlaceAtAnyPace) {
+  const std::string folder = wello_test::FreshTemporaryFolder();
+  ASSERT_EQ(RunRender(std::string(WELLO_SAMPLE) + " " + folder + "/whole"), 0);
+  const std::string whole = ReadText(folder + "/whole/page-001.png");
+  std::string atPeriodPace;
+  for (const char* pace : {"period", "4", "0.25", "100"}) {
+    const std::string out = folder + "/pace-" + pace;
+    ASSERT_EQ(RunRender(std::string("--pace ") + pace + " --keys x@1500ms " + WELLO_SAMPLE + " " + out), 0) << pace;
+    const std::string cut = ReadText(out + "/page-001.png");
+    EXPECT_NE(cut, whole) << "--pace " << pace << ": the page is not cut short";
+    if (atPeriodPace.empty()) atPeriodPace = cut;
+    EXPECT_EQ(cut, atPeriodPace) << "--pace " << pace << " cuts the page elsewhere than the period pace";
+  }
 }
 
 TEST(RenderTool, BadKeyListOrCommandLineRunsNothing) {
@@ -225,6 +253,15 @@ TEST(RenderTool, TextUtf8WritesThePagesOfTheDosFileOfTheSameText) {
     ASSERT_EQ(dos.pages.size(), 1u);
     EXPECT_EQ(ReadPng(out + "/page-001.png").indices, dos.pages[0]) << mode;
   }
+  // A pipe that gives a few ASCII bytes first and the UTF-8 text after a
+  // pause is decided on the same start as the file.
+  const auto slowDos = wello_test::RunViewer(wello_test::WriteFixture("abcGr\x81\xE1" "e\r\xC9\xCD\xBB     x\r"));
+  const std::string slowOut = wello_test::FreshTemporaryFolder();
+  const std::string slowPipe = "(printf abc; sleep 0.5; cat " + utf8 + ") | " + WELLO_RENDER + " --text auto /dev/stdin " +
+                               slowOut + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(slowPipe.c_str()), 0);
+  ASSERT_EQ(slowDos.pages.size(), 1u);
+  EXPECT_EQ(ReadPng(slowOut + "/page-001.png").indices, slowDos.pages[0]) << "auto, from a slow pipe";
   const auto wrong = wello_test::RunChild({WELLO_RENDER, "--text", "latin-1", utf8, "/nonexistent/out"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err.rfind("wello-render: --text can be dos, utf-8 or auto\n", 0), 0u) << wrong.err;
@@ -264,5 +301,38 @@ TEST(RenderTool, OverscanShowsTheWholeGrid) {
     ASSERT_TRUE(std::equal(&plain.indices[std::size_t(y) * 640], &plain.indices[std::size_t(y) * 640] + 640,
                            &whole.indices[std::size_t(y) * 656]))
         << "line " << y;
+  }
+}
+
+// A file shown less fully than an option not given would show it: one line
+// on standard error names the option; none where it is given, none for a
+// DOS file that fits the picture.
+TEST(RenderTool, SaysWhichOptionWouldShowTheFileBetter) {
+  const std::string folder = wello_test::FreshTemporaryFolder();
+  const std::string today = wello_test::WriteFixture("Gr\xC3\xBC\xC3\x9F" "e\nzweite Zeile\n", "today.txt");
+  const std::string wide = wello_test::WriteFixture(std::string(80, '\xCD') + "\r\n", "wide.txt");
+  const std::string textLine = "wello-render: " + today + " looks like UTF-8 text; --text auto shows it as such\n";
+  const std::string wideLine =
+      "wello-render: " + wide + " has characters in columns 79 and 80, beyond the picture; --overscan shows them\n";
+  struct Row {
+    std::vector<std::string> options;
+    std::string file;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{}, today, textLine},
+      {{"--text", "auto"}, today, ""},
+      {{"--text", "dos"}, today, ""},
+      {{}, WELLO_SAMPLE, ""},
+      {{}, wide, wideLine},
+      {{"--overscan"}, wide, ""},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> arguments{WELLO_RENDER};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    arguments.insert(arguments.end(), {row.file, folder});
+    const auto run = wello_test::RunChild(arguments);
+    EXPECT_EQ(run.status, 0) << run.Describe();
+    EXPECT_EQ(run.err, row.err) << row.file << (row.options.empty() ? "" : " with " + row.options[0]);
   }
 }

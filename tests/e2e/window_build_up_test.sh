@@ -26,17 +26,17 @@ shows_reference() { window_shot "$window" "$work/shot.png" && same_window "$work
 for overscan in 0 1; do
   export WELLO_OVERSCAN=$overscan
   WELLO_PACE=instant start_wello "$file"
-  sleep 1
-  window_shot "$window" "$work/reference.png"
+  wait_until 30 window_at_rest "$work/reference.png" || fail "overscan $overscan: the page drawn at once does not show"
   xdotool key Escape
   expect_status 0 "overscan $overscan: the page drawn at once"
 
-  # Twice the old pace: the page of 1,800 characters takes about 5 s.
-  WELLO_PACE=2 start_wello "$file"
-  sleep 1
-  window_shot "$window" "$work/partway.png"
-  same_window "$work/partway.png" "$work/reference.png" && fail "overscan $overscan: the page is whole after a second"
-  wait_until 30 shows_reference || fail "overscan $overscan: the page built up is not the page drawn at once (see $work)"
+  # The old pace: the page of 1,800 characters takes about 10 s, so its
+  # first ink shows long before it is whole.
+  WELLO_PACE=period start_wello "$file"
+  shows_ink() { window_shot "$window" "$work/partway.png" && [ "$(convert "$work/partway.png" -format '%[fx:maxima.g > 0]' info:)" = 1 ]; }
+  wait_until 30 shows_ink || fail "overscan $overscan: nothing drawn"
+  same_window "$work/partway.png" "$work/reference.png" && fail "overscan $overscan: the page is whole when its first ink shows"
+  wait_until 60 shows_reference || fail "overscan $overscan: the page built up is not the page drawn at once (see $work)"
   pass "overscan $overscan: built up a part at a time, the window is the page drawn at once, pixel for pixel"
   xdotool key Escape
   expect_status 0 "overscan $overscan: Esc after the page built up"

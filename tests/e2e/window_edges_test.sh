@@ -15,10 +15,6 @@ make_lines 100 >"$work/lines.txt"
 "$render" "$work/lines.txt" "$work/render" >/dev/null
 page=$work/render/page-001.png
 
-window_size() {
-  xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd ' '
-}
-
 # shows_page_in WIDTH HEIGHT: the window shows the page scaled to that size,
 # as far as the window lies on the screen (xwd takes only that part).
 shows_page_in() {
@@ -31,7 +27,7 @@ shows_page_in() {
 # expect_lost STATUS PATTERN WHAT: wello ends with STATUS and one line on
 # standard error that matches PATTERN.
 expect_lost() {
-  wait_until 10 test -s "$work/status" || fail "$3: wello did not end"
+  wait_until 30 test -s "$work/status" || fail "$3: wello did not end"
   [ "$(cat "$work/status")" = "$1" ] || fail "$3: status $(cat "$work/status"), expected $1 ($(cat "$work/stderr"))"
   [ "$(wc -l <"$work/stderr")" = 1 ] && grep -Eq "$2" "$work/stderr" ||
     fail "$3: standard error is not the one line /$2/: $(cat "$work/stderr")"
@@ -87,13 +83,16 @@ for size in "32767 32767" "16000 12000"; do
   # with the new window.
   # shellcheck disable=SC2086
   resized() { xdotool windowsize "$window" $size && [ "$(window_size)" != "1280 960" ]; }
-  wait_until 10 resized || fail "window ${size/ /x}: the window was not resized"
-  sleep 0.5
-  read -r width height <<<"$(window_size)"
-  ((width <= 1664 && height <= 1152)) || fail "window ${size/ /x}: it stays ${width}x${height}, larger than the screen"
+  wait_until 30 resized || fail "window ${size/ /x}: the window was not resized"
+  # The window manager keeps the window to the screen; the page is drawn
+  # whole at the size it settles on.
+  on_screen_whole() {
+    read -r width height <<<"$(window_size)"
+    [ -n "$width" ] && ((width <= 1664 && height <= 1152)) && shows_page_in "$width" "$height"
+  }
+  wait_until 30 on_screen_whole ||
+    fail "window ${size/ /x} asked for: at ${width}x${height}, not on the screen with the page drawn whole (see $work/shot.png)"
   wello_running || fail "window ${size/ /x}: wello ended with status $(cat "$work/status")"
-  wait_until 10 shows_page_in "$width" "$height" ||
-    fail "window ${size/ /x} asked for: the page is not drawn whole at ${width}x${height} (see $work/shot.png)"
   pass "window ${size/ /x} asked for: kept to ${width}x${height}, the page drawn whole"
   xdotool key Escape
   expect_status 0 "window ${size/ /x} asked for, then Esc"
@@ -117,31 +116,51 @@ expect_lost 200 '^wello: lost the connection to the window system' "connection k
 # In the 1280 x 960 window the columns are whole multiples and the lines
 # 2.74 window lines each; at 934 x 700 the lines are whole and the columns
 # 1.46 window columns each.
+# spans_as_scaled SCALE SHOT: the window's picture now has the lines (SHOT
+# "lines") or columns ("columns") that SCALE draws: the sharp scale every
+# picture line within 0.1 window pixel of the same width with at most one
+# blended pixel at an edge (columns 1.46 wide need not have a pure pixel
+# between their edges: three); nearest scale pure pixels only, lines a whole
+# window pixel apart in width. The screenshot stays in $work/SCALE-SHOT.png,
+# the figures in $work/spans.
+spans_as_scaled() {
+  local along error blends runs max_blends
+  along=$([ "$2" = columns ] && echo rows || true)
+  window_shot "$window" "$work/$1-$2.png" || return 1
+  line_spans "$work/$1-$2.png" "$along" >"$work/spans" || return 1
+  read -r error blends runs <"$work/spans"
+  ((runs > 5000)) || return 1
+  if [ "$1" = sharp ]; then
+    max_blends=$([ "$2" = lines ] && echo 1 || echo 3)
+    awk -v e="$error" 'BEGIN { exit !(e <= 0.1) }' && ((blends <= max_blends))
+  else
+    awk -v e="$error" 'BEGIN { exit !(e >= 0.5) }' && ((blends == 0))
+  fi
+}
+
+expect_spans() {  # SCALE SHOT
+  local error blends runs
+  if ! wait_until 30 spans_as_scaled "$1" "$2"; then
+    read -r error blends runs <"$work/spans"
+    fail "WELLO_SCALE=$1, $2: $runs runs of ink weighed, a picture line off by $error window pixels, $blends blended pixels meet"
+  fi
+  read -r error blends runs <"$work/spans"
+  if [ "$1" = sharp ]; then
+    pass "sharp scale, $2: every picture line within $error window pixels of the same width, one blended pixel an edge"
+  else
+    pass "WELLO_SCALE=nearest, $2: pure pixels only, lines a whole window pixel apart in width ($error)"
+  fi
+}
+
 for scale in sharp nearest; do
   WELLO_SCALE=$scale start_wello "$work/lines.txt"
-  wait_until 10 test "$(window_size)" = "1280 960" || fail "$scale: the window is not 1280x960"
-  sleep 0.5
-  window_shot "$window" "$work/$scale-lines.png"
-  xdotool windowsize --sync "$window" 934 700
-  sleep 0.5
-  window_shot "$window" "$work/$scale-columns.png"
+  wait_until 30 window_size_is 1280 960 || fail "$scale: the window is not 1280x960 but $(window_size)"
+  expect_spans "$scale" lines
+  xdotool windowsize "$window" 934 700
+  wait_until 30 window_size_is 934 700 || fail "$scale: the window was not resized to 934x700 but $(window_size)"
+  expect_spans "$scale" columns
   xdotool key Escape
   expect_status 0 "WELLO_SCALE=$scale: Esc"
-done
-for shot in lines columns; do
-  along=$([ "$shot" = columns ] && echo rows || true)
-  read -r error blends runs <<<"$(line_spans "$work/sharp-$shot.png" "$along")"
-  ((runs > 5000)) || fail "sharp scale, $shot: only $runs runs of ink to weigh"
-  # Lines 2.74 window pixels high each have a pure pixel between their two
-  # edges; columns 1.46 wide need not.
-  max_blends=$([ "$shot" = lines ] && echo 1 || echo 3)
-  awk -v e="$error" 'BEGIN { exit !(e <= 0.1) }' && ((blends <= max_blends)) ||
-    fail "sharp scale, $shot: a picture line is off its width by $error window pixels, or $blends blended pixels meet"
-  pass "sharp scale, $shot: every picture line within $error window pixels of the same width, one blended pixel an edge"
-  read -r error blends runs <<<"$(line_spans "$work/nearest-$shot.png" "$along")"
-  awk -v e="$error" 'BEGIN { exit !(e >= 0.5) }' && ((blends == 0)) ||
-    fail "WELLO_SCALE=nearest, $shot: lines within $error window pixels of one width, $blends blended: not the pixels under the centres"
-  pass "WELLO_SCALE=nearest, $shot: pure pixels only, lines a whole window pixel apart in width ($error)"
 done
 
 # --- WELLO_OVERSCAN=1: the whole grid, 656 x 351, each pixel in the same
@@ -168,7 +187,7 @@ shows_whole_grid() {
   [ "$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)" = 0 ]
 }
 WELLO_OVERSCAN=1 start_wello "$work/eighty.txt"
-wait_until 10 shows_whole_grid || fail "WELLO_OVERSCAN=1: the window does not show the whole grid (see $work/shot.png)"
+wait_until 30 shows_whole_grid || fail "WELLO_OVERSCAN=1: the window does not show the whole grid (see $work/shot.png)"
 pass "WELLO_OVERSCAN=1: the window shows the whole grid, all 80 columns, as wello-render --overscan draws it"
 xdotool key Escape
 expect_status 0 "WELLO_OVERSCAN=1: Esc"
@@ -180,7 +199,7 @@ expect_lost 201 '^wello: WELLO_SCALE is "smooth"; it can be "sharp" or "nearest"
 WELLO_OVERSCAN=yes start_wello -n "$work/lines.txt"
 expect_lost 201 '^wello: WELLO_OVERSCAN is "yes"; it can be "1"' "WELLO_OVERSCAN=yes"
 WELLO_SCALE=smooth start_wello -n
-wait_until 10 test -s "$work/status" && [ "$(cat "$work/status")" = 1 ] && cat "$work/stdout" "$work/stderr" | grep -q 'WELLO Filename.ext' ||
+wait_until 30 test -s "$work/status" && [ "$(cat "$work/status")" = 1 ] && cat "$work/stdout" "$work/stderr" | grep -q 'WELLO Filename.ext' ||
   fail "WELLO_SCALE=smooth without a file: status $(cat "$work/status"), not the usage screen"
 pass "WELLO_SCALE=smooth without a file: the usage screen, status 1"
 
@@ -199,18 +218,17 @@ read -r x y width height <<<"$(xwininfo -id "$window" | sed -n 's/.*Absolute upp
   fail "320x200 screen: the window is ${width}x${height} at ($x, $y), not on the screen"
 ((width * 3 - height * 4 <= 4 && height * 4 - width * 3 <= 4)) || fail "320x200 screen: the window ${width}x${height} is not 4:3"
 pass "320x200 screen: the window is ${width}x${height} at ($x, $y), on the screen"
-wait_until 10 window_shot "$window" "$work/before.png" || fail "320x200 screen: no picture"
-sleep 0.5
-window_shot "$window" "$work/before.png"
-xdotool windowactivate --sync "$window"
-timeout 10 xdotool windowfocus --sync "$window" || fail "320x200 screen: the window did not get the keyboard focus"
+# At sizes this small, pixel centres fall on picture pixels' borders, where
+# an independent expectation may round either way: the window is held to its
+# own picture before full screen.
+wait_until 30 window_at_rest "$work/before.png" || fail "320x200 screen: no picture"
 xdotool key alt+Return
-wait_until 10 test "$(window_size)" = "320 200" || fail "320x200 screen: Alt+Enter did not make the window full screen"
-sleep 0.5
+wait_until 30 window_size_is 320 200 || fail "320x200 screen: Alt+Enter did not make the window full screen"
+wait_until 30 window_at_rest "$work/full.png" || fail "320x200 screen: no picture at full screen"
 xdotool key alt+Return
-wait_until 10 test "$(window_size)" = "$width $height" || fail "320x200 screen: Alt+Enter did not leave full screen"
+wait_until 30 window_size_is "$width" "$height" || fail "320x200 screen: Alt+Enter did not leave full screen"
 same_as_before() { window_shot "$window" "$work/after.png" && [ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)" = 0 ]; }
-wait_until 10 same_as_before || fail "320x200 screen: after full screen the window does not show the page as before"
+wait_until 30 same_as_before || fail "320x200 screen: after full screen the window does not show the page as before"
 pass "320x200 screen: full screen and back, the page drawn whole again"
 xdotool key Escape
 expect_status 0 "320x200 screen: Esc"

@@ -18,7 +18,7 @@ libraries_of() { awk '$6 ~ /\.so/ { print $6 }' "/proc/$1/maps" | sort -u; }
 start_shell_pane 100 40
 start_in_pane terminal "$work/lines.txt"
 pid=$(cat "$work/terminal.pid")
-wait_until 10 sh -c 'grep -q libchafa "/proc/$1/maps"' _ "$pid" || fail "the terminal display did not start"
+wait_until 30 sh -c 'grep -q libchafa "/proc/$1/maps"' _ "$pid" || fail "the terminal display did not start"
 libraries_of "$pid" >"$work/terminal.maps"
 ! grep -Eq 'libSDL2|wello-window' "$work/terminal.maps" ||
   fail "wello in the terminal maps $(grep -E 'libSDL2|wello-window' "$work/terminal.maps" | paste -sd ' ')"

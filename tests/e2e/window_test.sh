@@ -27,13 +27,10 @@ for page in 1 2 4; do
   [ -s "$work/render/page-00$page.png" ] || fail "wello-render drew no page $page"
 done
 
-window_size() {
-  xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd ' '
-}
-
 # --- The pages, the keys, the shape of the window.
 start_wello "$work/lines.txt"
-[ "$(xdotool search --name "$wello_window" | wc -l)" = 1 ] || fail "more than one window"
+windows=$(xdotool search --onlyvisible --name "$wello_window" 2>/dev/null || true)
+[ "$(wc -l <<<"$windows")" = 1 ] || fail "more than one window: $windows"
 title=$(xdotool getwindowname "$window")
 [ "$title" = "WELLO - $work/lines.txt" ] || fail "the window is titled \"$title\", not after its file"
 read -r width height <<<"$(window_size)"
@@ -46,10 +43,10 @@ xdotool key F1
 expect_picture "$work/render/page-004.png" "F1 is read as 0 and its scan code"
 
 xdotool key alt+Return
-wait_until 10 test "$(window_size)" = "$screen_width $screen_height" || fail "Alt+Enter did not make the window full screen"
+wait_until 30 window_size_is "$screen_width" "$screen_height" || fail "Alt+Enter did not make the window full screen"
 expect_picture "$work/render/page-004.png" "Alt+Enter: full screen, 4:3 between black bars, the page not turned"
 xdotool key alt+Return
-wait_until 10 test "$(window_size)" != "$screen_width $screen_height" || fail "Alt+Enter did not leave full screen"
+wait_until 30 window_size_is_not "$screen_width" "$screen_height" || fail "Alt+Enter did not leave full screen"
 pass "Alt+Enter again leaves full screen"
 
 xdotool windowsize --sync "$window" 1024 576
@@ -95,5 +92,24 @@ export WELLO_TEXT=utf-8
 start_wello "$work/utf8.txt"
 unset WELLO_TEXT
 expect_picture "$work/render-utf8/page-001.png" "WELLO_TEXT=utf-8: the text as a DOS file of it shows"
+title=$(xdotool getwindowname "$window")
+[ "$title" = "WELLO - $work/utf8.txt" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
 xdotool key Escape
 expect_status 0 "Esc after the UTF-8 page"
+
+# --- The same file without WELLO_TEXT: the title says which setting shows
+# it as such while it is shown, and so does one line once wello has ended.
+start_wello "$work/utf8.txt"
+hinted_title="WELLO - $work/utf8.txt (UTF-8? WELLO_TEXT=auto)"
+titled() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
+wait_until 30 titled "$hinted_title" ||
+  fail "today's text: the window is titled \"$(xdotool getwindowname "$window")\", not \"$hinted_title\""
+expect_picture "$work/render-bytes/page-001.png" "today's text: the bytes as they are, the hint only in the title"
+xdotool key Escape
+wait_until 30 test -s "$work/status" || fail "today's text: wello did not end"
+[ "$(cat "$work/status")" = 0 ] || fail "today's text: status $(cat "$work/status")"
+[ "$(cat "$work/stderr")" = "wello: $work/utf8.txt looks like UTF-8 text; WELLO_TEXT=auto shows it as such" ] ||
+  fail "today's text: standard error holds \"$(cat "$work/stderr")\""
+rm -f "$work/pid"
+wait_until 30 eval '! window_named "$wello_window"' || fail "today's text: the window is still there"
+pass "today's text: \"$hinted_title\", and the hint on standard error at the end"

@@ -21,24 +21,25 @@ start_x_server 1280x1024
 
 # picture_of SETTING: the picture that xterm shows with WELLO_OVERSCAN=SETTING,
 # cut out of the window (whatever is not xterm's grey background); leaves
-# $work/SETTING.png and prints its size.
+# $work/SETTING.png and sets width, height and cell (the cell's height).
 picture_of() {
-  local setting=$1 window
+  local setting=$1
   start_vt340_xterm "overscan-$setting" 120x45 bash -c "WELLO_OVERSCAN=$setting WELLO_DISPLAY=terminal $wello $work/edge.txt"
-  echo "$xterm_pid" >"$work/pid"  # ended at the end, whatever happens
-  shown() {
+  cut_out() {  # OUT.png
     import -window "$window" -depth 8 "$work/shot.png" 2>/dev/null &&
-      convert "$work/shot.png" -fill white -opaque '#303030' -bordercolor white -border 1 -trim +repage \
-        "$work/$setting.png" && [ "$(identify -format '%w' "$work/$setting.png")" -gt 400 ]
+      convert "$work/shot.png" -fill white -opaque '#303030' -bordercolor white -border 1 -trim +repage "$1" &&
+      [ "$(identify -format '%w' "$1")" -gt 400 ]
   }
-  wait_until 15 shown || fail "WELLO_OVERSCAN=$setting: no picture in xterm"
-  sleep 1
-  shown
-  cell_height=$(($(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p') / 45))
-  kill "$(cat "$work/pid")"
-  wait "$(cat "$work/pid")" 2>/dev/null || true
-  rm "$work/pid"
-  echo "$(identify -format '%w %h' "$work/$setting.png") $cell_height"
+  # Drawn whole: the same picture in two shots in a row.
+  shown() {
+    cut_out "$work/first-look.png" && cut_out "$work/$setting.png" &&
+      [ "$(compare -metric AE "$work/first-look.png" "$work/$setting.png" null: 2>&1)" = 0 ]
+  }
+  wait_until 30 shown || fail "WELLO_OVERSCAN=$setting: no picture in xterm"
+  cell=$(($(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p') / 45))
+  end_process "$xterm_pid"
+  wait "$xterm_pid" 2>/dev/null || true
+  read -r width height <<<"$(identify -format '%w %h' "$work/$setting.png")"
 }
 
 # green_in_row1 SETTING: light green pixels in the right 2.5% of the band of
@@ -53,7 +54,7 @@ green_in_row1() {
 # The picture takes whole cells, to the nearest: its height is within half a
 # cell of its width's in the shape.
 for setting in 1 0; do
-  read -r width height cell <<<"$(picture_of "$setting")"
+  picture_of "$setting"
   if [ "$setting" = 1 ]; then shape_height=$((width * 1053 / 1435)) shape="the whole grid's shape, 1435:1053"; else
     shape_height=$((width * 3 / 4)) shape="4:3"
   fi

@@ -14,12 +14,6 @@ source "$here/../support/real_parts.sh"
 need_tools xterm xdotool import
 
 start_work
-xterm_pid=
-cleanup() {
-  [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null || true
-  end_real_parts
-}
-trap cleanup EXIT
 start_x_server 1280x1024
 
 file=$work/viewed.txt

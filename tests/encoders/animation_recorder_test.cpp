@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/pace.h"
+#include "platform/palette.h"
 #include "platform/program.h"
 #include "tests/support/child_process.h"
 #include "tests/support/viewer_harness.h"
@@ -30,20 +32,31 @@ constexpr auto kHold = 1s;
 constexpr int kHoldHundredths = 100;
 
 struct Recorded {
-  std::vector<Picture> pages;                   // at each key read
+  std::vector<Picture> pages;                   // at each key read, the grid the GIF shows
   std::vector<std::chrono::nanoseconds> keyReadTimes;  // the machine's time at each key read
+  std::vector<std::chrono::nanoseconds> finishedTimes;  // and when that page was last changed
   std::chrono::nanoseconds runTime{};           // the machine's time at the end, with the holds
   std::string gifPath;
 };
 
+struct Shape {
+  bool overscan = false;  // the whole grid of 656 x 351
+  int shownHeight = 0;    // the GIF's lines; 0: the grid's
+};
+
 // The viewer on file with the keys, recorded at the pace.
-Recorded Record(const std::string& file, const std::string& keys, const platform::Pace& pace) {
+Recorded Record(const std::string& file, const std::string& keys, const platform::Pace& pace, Shape shape = {}) {
   Recorded recorded;
   recorded.gifPath = wello_test::FreshTemporaryFolder() + "/run.gif";
   std::string error;
+  encoders::OutputFile gifFile;
+  EXPECT_EQ(gifFile.Open(recorded.gifPath, error), encoders::OutputFile::Opened::kYes) << error;
   encoders::GifAnimation gif;
-  EXPECT_TRUE(gif.Open(recorded.gifPath, error)) << error;
-  encoders::AnimationRecorder recorder(gif, kHold);
+  const int width = shape.overscan ? platform::kOverscanWidth : platform::kScreenWidth;
+  const int height = shape.overscan ? platform::kOverscanHeight : platform::kScreenHeight;
+  const int shownHeight = shape.shownHeight ? shape.shownHeight : height;
+  EXPECT_TRUE(gif.Open(std::move(gifFile), width, height, shownHeight, error)) << error;
+  encoders::AnimationRecorder recorder(gif, kHold, shape.overscan);
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
   platform::ScriptedHost host(std::move(*script));
@@ -51,10 +64,25 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   machine.host = &host;
   machine.commandTail = file;
   machine.pace = pace;
-  host.onPoll = [&](const platform::Machine& state) { recorder.Watch(state); };
+  machine.overscan = shape.overscan;
+  std::vector<uint8_t> grid;
+  Picture lastPolled;
+  std::chrono::nanoseconds lastChange{};
+  const auto gridOf = [&](const platform::Machine& state) {
+    const platform::IndexPicture picture = platform::MachineGrid(state, shape.overscan, grid);
+    return Picture(picture.indices, picture.indices + std::size_t(picture.width) * picture.height);
+  };
+  host.onPoll = [&](const platform::Machine& state) {
+    Picture now = gridOf(state);
+    if (now != lastPolled) lastChange = platform::VirtualTime(state.services, state.pace);
+    lastPolled = std::move(now);
+    recorder.Watch(state);
+  };
+  host.onVideoModeSet = [&](const platform::Machine& state) { recorder.ModeSet(state); };
   host.onKeyRead = [&](const platform::Machine& state) {
-    recorded.pages.emplace_back(state.pixels.begin(), state.pixels.end());
+    recorded.pages.push_back(gridOf(state));
     recorded.keyReadTimes.push_back(platform::VirtualTime(state.services, state.pace));
+    recorded.finishedTimes.push_back(lastChange);
     recorder.KeyRead(state);
   };
   host.onProgramEnded = [&](const platform::Machine& state) {
@@ -70,32 +98,66 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
 struct Frame {
   Picture picture;  // the whole screen once the frame is drawn
   int hundredths = 0;
+  int64_t start = 0;  // in hundredths, the delays of the frames before
 };
 
-// Every frame of the GIF drawn over the ones before, as a browser shows it.
-std::vector<Frame> Decode(const std::string& path) {
+// The PC colour (the first of that colour) of a pixel in a colour table.
+uint8_t PcColour(const ColorMapObject* colours, uint8_t pixel) {
+  EXPECT_LT(pixel, colours->ColorCount);
+  const GifColorType& rgb = colours->Colors[pixel];
+  const auto& palette = platform::PcPalette();
+  const auto pc = std::find(palette.begin(), palette.end(), platform::Rgb{rgb.Red, rgb.Green, rgb.Blue});
+  EXPECT_NE(pc, palette.end()) << "a PC colour";
+  return uint8_t(pc - palette.begin());
+}
+
+struct Decoded {
+  int width = 0;
+  int height = 0;
+  std::vector<Frame> frames;
+};
+
+// Every frame of the GIF drawn over the ones before, as a browser shows it,
+// in the PC colours its tables give.
+Decoded DecodeWhole(const std::string& path) {
   int code = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
   EXPECT_NE(gif, nullptr) << GifErrorString(code);
-  std::vector<Frame> frames;
-  if (!gif) return frames;
+  Decoded decoded;
+  if (!gif) return decoded;
   EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  EXPECT_EQ(gif->SWidth, 640);
-  EXPECT_EQ(gif->SHeight, 350);
-  EXPECT_EQ(gif->SColorMap->ColorCount, 16) << "the 16 PC colours";
-  Picture screen(640 * 350, 0);
+  decoded.width = gif->SWidth;
+  decoded.height = gif->SHeight;
+  Picture screen(std::size_t(gif->SWidth) * gif->SHeight, 0);
+  int64_t start = 0;
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
     const GifImageDesc& at = image.ImageDesc;
-    for (int y = 0; y < at.Height; ++y) {
-      for (int x = 0; x < at.Width; ++x) screen[(at.Top + y) * 640 + at.Left + x] = image.RasterBits[y * at.Width + x];
-    }
+    const ColorMapObject* colours = at.ColorMap ? at.ColorMap : gif->SColorMap;
     GraphicsControlBlock control{};
     DGifSavedExtensionToGCB(gif, i, &control);
-    frames.push_back({screen, control.DelayTime});
+    EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "each frame drawn over the one before";
+    for (int y = 0; y < at.Height; ++y) {
+      for (int x = 0; x < at.Width; ++x) {
+        const uint8_t pixel = image.RasterBits[y * at.Width + x];
+        if (pixel != control.TransparentColor) {
+          screen[std::size_t(at.Top + y) * gif->SWidth + at.Left + x] = PcColour(colours, pixel);
+        }
+      }
+    }
+    decoded.frames.push_back({screen, control.DelayTime, start});
+    start += control.DelayTime;
   }
   DGifCloseFile(gif, &code);
-  return frames;
+  return decoded;
+}
+
+// The frames of a GIF of the 640 x 350 picture.
+std::vector<Frame> Decode(const std::string& path) {
+  Decoded decoded = DecodeWhole(path);
+  EXPECT_EQ(decoded.width, 640);
+  EXPECT_EQ(decoded.height, 350);
+  return decoded.frames;
 }
 
 int64_t TotalHundredths(const std::vector<Frame>& frames) {
@@ -128,7 +190,23 @@ TEST(Animation, ThePageBeforeEachKeyIsHeldAndTheDelaysAddUpToTheRunsTime) {
   ASSERT_EQ(held.size(), run.pages.size());
   for (std::size_t page = 0; page < held.size(); ++page) {
     EXPECT_TRUE(held[page]->picture == run.pages[page]) << "page " << page + 1;
+    // Shown from when the page was finished (its last change, counted on
+    // the animation's clock, which holds the pages before), not sooner, and
+    // by its key read at the latest.
+    const auto holdsBefore = int64_t(page) * kHold;
+    EXPECT_GE(held[page]->start, (run.finishedTimes[page] + holdsBefore) / 10ms) << "page " << page + 1;
+    EXPECT_LE(held[page]->start, (run.keyReadTimes[page] + holdsBefore) / 10ms) << "page " << page + 1;
+    EXPECT_NE((held[page] - 1)->picture, run.pages[page]) << "page " << page + 1 << ": the frame before is not whole";
+    // Between pages the screen is cleared for the mode set's 90 ms and more,
+    // and the GIF shows it; after the last page, the page lasts to the end.
+    if (page + 1 < held.size()) {
+      const Frame& clear = *(held[page] + 1);
+      EXPECT_TRUE(std::all_of(clear.picture.begin(), clear.picture.end(), [](uint8_t pixel) { return pixel == 0; }))
+          << "after page " << page + 1;
+      EXPECT_GE(clear.hundredths, 9) << "after page " << page + 1;
+    }
   }
+  EXPECT_EQ(held.back(), &frames.back()) << "the last page is the last frame";
   EXPECT_NE(frames[frames.size() / 6].picture, run.pages[0]) << "part-way, the first page is not yet whole";
   EXPECT_EQ(TotalHundredths(frames), run.runTime / 10ms) << "the remainders carried, none lost";
   EXPECT_GT(run.runTime - run.keyReadTimes.back(), 3 * kHold) << "three holds in the run's time";
@@ -175,8 +253,8 @@ TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
     const char* message;
   };
   const Row rows[] = {
-      {{"--pace", "fast"}, "wello-render: --pace fast: it can be \"period\""},
-      {{"--pace", "0"}, "wello-render: --pace 0: it can be"},
+      {{"--pace", "fast"}, "wello-render: --pace \"fast\": it can be \"period\""},
+      {{"--pace", "0"}, "wello-render: --pace \"0\": it can be"},
       {{"--animate", folder + "/b.gif", "--hold", "-1"}, "wello-render: --hold needs a number of seconds"},
       {{"--animate", folder + "/b.gif", "--hold", "soon"}, "wello-render: --hold needs a number of seconds"},
       {{"--hold", "2"}, "wello-render: --hold is for an animation"},
@@ -193,6 +271,102 @@ TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
     EXPECT_EQ(refused.err.rfind(row.message, 0), 0u) << refused.err;
   }
   EXPECT_FALSE(std::ifstream(folder + "/b.gif")) << "no animation from a refused command line";
+}
+
+// With the pixels beyond the picture, and in the window's 4:3 shape (each of
+// the GIF's lines the picture's line under its middle), the held frames are
+// the pages as the whole grid shows them.
+TEST(Animation, TheFramesTakeThePagesShape) {
+  struct Case {
+    const char* name;
+    Shape shape;
+    int width;
+    int height;
+  };
+  for (const Case& c : {Case{"the picture", {}, 640, 350}, Case{"overscan", {true, 0}, 656, 351},
+                        Case{"4:3", {false, 480}, 640, 480}, Case{"4:3 and overscan", {true, 481}, 656, 481}}) {
+    const Recorded run = Record(ThreePages(), "", platform::kPeriodPace, c.shape);
+    const Decoded gif = DecodeWhole(run.gifPath);
+    ASSERT_EQ(gif.width, c.width) << c.name;
+    ASSERT_EQ(gif.height, c.height) << c.name;
+    const int gridHeight = c.shape.overscan ? 351 : 350;
+    std::size_t page = 0;
+    for (const Frame& frame : gif.frames) {
+      if (frame.hundredths < kHoldHundredths || page >= run.pages.size()) continue;
+      Picture expected;
+      for (int line = 0; line < c.height; ++line) {
+        const int shows = (2 * line + 1) * gridHeight / (2 * c.height);
+        const auto from = run.pages[page].begin() + std::ptrdiff_t(shows) * c.width;
+        expected.insert(expected.end(), from, from + c.width);
+      }
+      EXPECT_TRUE(frame.picture == expected) << c.name << ", page " << page + 1;
+      ++page;
+    }
+    EXPECT_EQ(page, run.pages.size()) << c.name;
+  }
+}
+
+TEST(Animation, WelloRenderMakesTheGifInThePagesShape) {
+  const std::string folder = wello_test::FreshTemporaryFolder();
+  struct Row {
+    std::vector<std::string> options;
+    int width;
+    int height;
+  };
+  for (const Row& row : {Row{{}, 640, 350}, Row{{"--aspect", "4:3"}, 640, 480}, Row{{"--overscan"}, 656, 351},
+                         Row{{"--aspect", "4:3", "--overscan"}, 656, 481}}) {
+    std::vector<std::string> arguments = {WELLO_RENDER, "--animate", folder + "/a.gif", "--pace", "instant"};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    arguments.insert(arguments.end(), {WELLO_SAMPLE, folder + "/pages"});
+    const auto made = wello_test::RunChild(arguments);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Decoded gif = DecodeWhole(folder + "/a.gif");
+    EXPECT_EQ(gif.width, row.width) << row.options.size();
+    EXPECT_EQ(gif.height, row.height) << row.options.size();
+  }
+}
+
+// Pictures of every kind the GIF may be given, written frame by frame and
+// decoded again: each frame must show its picture exactly, whichever table
+// and transparency the writer chose for it.
+TEST(GifAnimation, EveryFrameDecodesToItsPicture) {
+  Picture text(640 * 350, 0);
+  for (int y = 20; y < 60; ++y) {
+    for (int x = 8; x < 600; ++x) text[y * 640 + x] = (x * 7 + y * 3) % 5 == 0 ? platform::kLightGreen : 0;
+  }
+  Picture more = text;  // more text on two lines, the first between old text
+  for (int x = 600; x < 632; ++x) more[30 * 640 + x] = platform::kLightGreen;
+  for (int x = 8; x < 100; ++x) more[80 * 640 + x] = platform::kLightGreen;
+  Picture grey = more;  // a colour beyond the global table's two
+  grey[100 * 640 + 50] = platform::kLightGrey;
+  Picture beyond = grey;  // and one beyond the 16
+  beyond[200 * 640 + 300] = 200;
+  Picture erased = beyond;  // a pixel of ink gone again
+  erased[30 * 640 + 610] = 0;
+  const Picture black(640 * 350, 0);
+  const std::vector<Picture> pictures = {black, text, more, more, grey, beyond, erased, black, text};
+  for (const int shownHeight : {350, 480}) {
+    const std::string path = wello_test::FreshTemporaryFolder() + "/frames.gif";
+    std::string error;
+    encoders::OutputFile file;
+    ASSERT_EQ(file.Open(path, error), encoders::OutputFile::Opened::kYes) << error;
+    encoders::GifAnimation gif;
+    ASSERT_TRUE(gif.Open(std::move(file), 640, 350, shownHeight, error)) << error;
+    for (const Picture& picture : pictures) ASSERT_TRUE(gif.AddFrame(picture, 5, error)) << error;
+    ASSERT_TRUE(gif.Close(error)) << error;
+    const Decoded decoded = DecodeWhole(path);
+    ASSERT_EQ(decoded.height, shownHeight);
+    ASSERT_EQ(decoded.frames.size(), pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      Picture expected;
+      for (int line = 0; line < shownHeight; ++line) {
+        const auto from = pictures[i].begin() + std::ptrdiff_t((2 * line + 1) * 350 / (2 * shownHeight)) * 640;
+        expected.insert(expected.end(), from, from + 640);
+      }
+      EXPECT_TRUE(decoded.frames[i].picture == expected) << "frame " << i << ", " << shownHeight << " lines";
+      EXPECT_EQ(decoded.frames[i].hundredths, 5) << "frame " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -46,11 +46,18 @@ TEST(Pace, TheServicesOfAPageAreCountedAndTimedAtEachPace) {
   EXPECT_EQ(calls.graphicsModeSets, 2u);
   EXPECT_EQ(calls.textModeSets, 1u);
 
-  // Reads and erases 12 us, lit pixels 135 us, a BIOS character 65 us, the
-  // graphics mode 90 ms, the text mode 20 ms, a refill 200 us, a key test 6 us.
-  const std::chrono::nanoseconds period =
-      2 * (135 * 12us + 135 * 12us + 65us) + static_cast<int64_t>(lit) * 135us + 2 * 90ms + 20ms + 4 * 200us + 6us;
+  // The time is each count at its own cost in the table: the period
+  // machine's, and a table of costs each a power of ten apart, where a count
+  // weighed by another's cost would show.
+  const auto timeAt = [&](const platform::ServiceCosts& c) {
+    const int64_t plotted = 135 * c.pixelRead + 135 * c.pixelErased + c.biosCharacter;
+    return std::chrono::nanoseconds(2 * plotted + static_cast<int64_t>(lit) * c.pixelLit + 2 * c.graphicsModeSet +
+                                    c.textModeSet + 4 * c.bufferRefill + c.keyTest);
+  };
+  const std::chrono::nanoseconds period = timeAt(platform::kPeriodCosts);
   EXPECT_EQ(VirtualTime(calls, platform::kPeriodPace), period);
+  const platform::ServiceCosts apart{1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000};
+  EXPECT_EQ(VirtualTime(calls, Pace{apart, 1}), timeAt(apart));
   EXPECT_EQ(VirtualTime(calls, platform::kInstantPace), 0ns);
   EXPECT_EQ(RunViewer(WriteFixture("ab")).machine->services.pixelReads, 0u) << "nothing is counted at the instant pace";
   struct Row {
@@ -90,6 +97,19 @@ TEST(Pace, APaceIsPeriodInstantOrAFactorOfThePeriodPace) {
       {"4", Pace{platform::kPeriodCosts, 4}},
       {"0.5", Pace{platform::kPeriodCosts, 0.5}},
       {"1e2", Pace{platform::kPeriodCosts, 100}},
+      {"1e+2", Pace{platform::kPeriodCosts, 100}},
+      {"1E4", Pace{platform::kPeriodCosts, 10000}},
+      {"5e-1", Pace{platform::kPeriodCosts, 0.5}},
+      {".5", Pace{platform::kPeriodCosts, 0.5}},
+      {"2.", Pace{platform::kPeriodCosts, 2}},
+      {"+4", std::nullopt},
+      {"1e", std::nullopt},
+      {"e4", std::nullopt},
+      {".", std::nullopt},
+      {"1e4.5", std::nullopt},
+      {"1-2", std::nullopt},
+      {"1e+-2", std::nullopt},
+      {"--2", std::nullopt},
       {"0.01", Pace{platform::kPeriodCosts, 0.01}},
       {"10000", Pace{platform::kPeriodCosts, 10000}},
       {"0", std::nullopt},

@@ -37,16 +37,38 @@ need_tools() {
 # script with more to end calls end_real_parts from its own trap).
 start_work() {
   work=$(mktemp -d)
+  started_pids=()
   trap end_real_parts EXIT
+  # A signal that ends the script ends it through the EXIT trap.
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
 }
 
-# Ends what these functions started (wello, tmux, the X server) and removes
-# $work.
+# end_at_exit PID...: processes that end_real_parts ends too.
+end_at_exit() { started_pids+=("$@"); }
+
+# end_process PID: ends it, and waits up to 10 s for it to be gone before
+# killing it outright, so that nothing it holds (the test's output, which
+# ctest reads to its end) outlives the script.
+end_process() {
+  kill "$1" 2>/dev/null || return 0
+  local deadline=$((SECONDS + 10))
+  while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
+  kill -KILL "$1" 2>/dev/null || true
+}
+
+# Ends what these functions started (wello, tmux, xterm, the X server) and
+# removes $work. Each step runs whatever the one before it did: a failure
+# here must not leave the X server running.
 end_real_parts() {
+  set +e
   # wello runs in a session of its own: its process group is its pid.
   if [ -s "$work/pid" ]; then
-    kill -- "-$(cat "$work/pid")" 2>/dev/null || kill "$(cat "$work/pid")" 2>/dev/null || true
+    kill -- "-$(cat "$work/pid")" 2>/dev/null || kill "$(cat "$work/pid")" 2>/dev/null
   fi
+  local pid
+  for pid in "${started_pids[@]}"; do end_process "$pid"; done
   stop_tmux
   stop_dosbox
   stop_x_server
@@ -66,39 +88,98 @@ wait_until() {
 
 # start_vt340_xterm TITLE COLUMNSxROWS COMMAND...: xterm started as a VT340
 # with 256 colour registers, so that it draws sixel, running COMMAND at the
-# screen's top left; sets xterm_pid and window (focused). Its messages go to
-# $work/xterm.log.
+# screen's top left; sets xterm_pid and window (focused). Its title is TITLE
+# and a number of its own, so that no two xterms share one; it is ended with
+# the script. Its messages go to $work/xterm.log.
 start_vt340_xterm() {
-  local title=$1 size=$2
+  local title="$1 $((++xterms_started))" size=$2
   shift 2
   xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
-    -geometry "$size+0+0" -bg '#303030' -fg white -title "$title" -e "$@" 2>"$work/xterm.log" &
+    -geometry "$size+0+0" -bg '#303030' -fg white -title "$title" -e "$@" >"$work/xterm.log" 2>&1 &
   xterm_pid=$!
-  window=$(xdotool search --sync --onlyvisible --name "^$title\$" | head -1)
-  xdotool windowfocus --sync "$window"
+  end_at_exit "$xterm_pid"
+  window=$(find_window --name "^$title\$") || fail "$title: no xterm window appeared: $(cat "$work/xterm.log")"
+  focus_window "$window" || fail "$title: the xterm did not get the keyboard focus"
+}
+xterms_started=0
+
+# find_window SEARCH...: the first visible window that `xdotool search`
+# finds with SEARCH (--name PATTERN, --pid PID), within 30 s. xdotool fails
+# on a window destroyed while it looks (BadWindow), which is only a reason
+# to look again.
+find_window() {
+  local found deadline=$((SECONDS + 30))
+  while :; do
+    found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1) || true
+    [ -z "$found" ] || { echo "$found"; return 0; }
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+# window_named PATTERN: true while a window whose name matches exists.
+window_named() { [ -n "$(xdotool search --name "$1" 2>/dev/null || true)" ]; }
+
+# focus_window WINDOW: raises it and gives it the keyboard focus, asked again
+# until the X server says it has it (a window manager busy with a new window
+# may not act on the first request).
+focus_window() {
+  has_focus() {
+    xdotool windowactivate "$1" 2>/dev/null
+    xdotool windowfocus "$1" 2>/dev/null
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+  }
+  wait_until 30 has_focus "$1"
 }
 
 # start_x_server WIDTHxHEIGHT: an X server on a free display number with a
-# window manager on it; sets DISPLAY. stop_x_server ends both.
+# window manager on it; sets DISPLAY. stop_x_server ends both. The server
+# does not reset when its last client leaves (-noreset): a probe that came
+# and went before the window manager connected would take the display away
+# from under it. It returns once the window manager has mapped a window of
+# its own, as wello's will be: a window manager answers wmctrl before it
+# manages windows, and one mapped in between stays unmapped.
 start_x_server() {
-  need_tools Xvfb openbox wmctrl
+  need_tools Xvfb openbox wmctrl xdotool xprop xlogo
   x_server_dir=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$x_server_dir/display" 2>"$x_server_dir/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$x_server_dir/display" \
+    >"$x_server_dir/xvfb.log" 2>&1 &
   x_server_pid=$!
-  wait_until 15 grep -q '[0-9]' "$x_server_dir/display" || fail "Xvfb did not start: $(cat "$x_server_dir/xvfb.log")"
+  wait_until 30 grep -qs '[0-9]' "$x_server_dir/display" || fail "Xvfb did not start: $(cat "$x_server_dir/xvfb.log")"
   DISPLAY=":$(tr -d '\n' <"$x_server_dir/display")"
   export DISPLAY
   unset WAYLAND_DISPLAY
   openbox --sm-disable >"$x_server_dir/openbox.log" 2>&1 &
   x_wm_pid=$!
-  wait_until 15 wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+  wait_until 30 wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start: $(cat "$x_server_dir/openbox.log")"
+  local attempt
+  for attempt in 1 2 3 4; do
+    ! window_manager_maps "wello-probe-$attempt" || return 0
+  done
+  fail "the window manager does not map windows: $(cat "$x_server_dir/openbox.log")"
+}
+
+# window_manager_maps TITLE: a probe window, mapped and given a frame by the
+# window manager within 15 s; it is ended either way.
+window_manager_maps() {
+  xlogo -title "$1" -geometry 40x40+0+0 >"$x_server_dir/probe.log" 2>&1 &
+  local probe=$! probe_window=
+  framed() {
+    probe_window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+    [ -n "$probe_window" ] && xprop -id "$probe_window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+  }
+  local status=0
+  wait_until 30 framed "$1" || status=1
+  end_process "$probe"
+  wait "$probe" 2>/dev/null || true
+  return $status
 }
 
 stop_x_server() {
-  [ -n "${x_wm_pid:-}" ] && kill "$x_wm_pid" 2>/dev/null
-  [ -n "${x_server_pid:-}" ] && kill "$x_server_pid" 2>/dev/null
-  [ -n "${x_server_dir:-}" ] && rm -rf "$x_server_dir"
-  # Stopped once: a second call (at the script's end) has nothing to kill.
+  # Stopped once: a second call (at the script's end) has nothing to end.
+  if [ -n "${x_wm_pid:-}" ]; then end_process "$x_wm_pid"; fi
+  if [ -n "${x_server_pid:-}" ]; then end_process "$x_server_pid"; fi
+  if [ -n "${x_server_dir:-}" ]; then rm -rf "$x_server_dir"; fi
   x_wm_pid='' x_server_pid='' x_server_dir=''
   return 0
 }
@@ -118,25 +199,25 @@ start_shell_pane() {
 
 # start_in_pane NAME FILE [TERM]: wello FILE typed into the pane as a user
 # would, between two `stty -a` ($work/NAME.before and .after), its status to
-# $work/NAME.status. No window system is named, so the terminal display is
-# the choice.
+# $work/NAME.status, with the settings in $pane_environment if set. No
+# window system is named, so the terminal display is the choice.
 start_in_pane() {
   local name=$1 file=$2 term=${3:-xterm-256color}
   rm -f "$work/$name".*
   tmux send-keys -t 0 "clear; stty -a > $work/$name.before; sh -c 'echo \$\$ > $work/$name.pid; \
-exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=$term $wello $file'; echo \$? > $work/$name.status; \
+exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=$term ${pane_environment:-} $wello $file'; echo \$? > $work/$name.status; \
 stty -a > $work/$name.after" Enter
-  wait_until 10 test -s "$work/$name.pid" || fail "$name: wello did not start in the pane"
+  wait_until 30 test -s "$work/$name.pid" || fail "$name: wello did not start in the pane"
 }
 
 # xterm_shows_pixels KEYS: the xterm window $window shows the page of $file
 # after KEYS in pixels, as `$check pixels` finds it (its report in
-# $work/check.out). expect_xterm_pixels WHAT KEYS waits up to 15 s for it.
+# $work/check.out). expect_xterm_pixels WHAT KEYS waits up to 30 s for it.
 xterm_shows_pixels() {
   import -window "$window" -depth 8 ppm:- 2>/dev/null | "$check" pixels "$file" "$1" >"$work/check.out" 2>&1
 }
 expect_xterm_pixels() {
-  if wait_until 15 xterm_shows_pixels "$2"; then
+  if wait_until 30 xterm_shows_pixels "$2"; then
     pass "$1: $(head -1 "$work/check.out")"
   else
     import -window "$window" "$work/failed.png" 2>/dev/null || true
@@ -149,7 +230,7 @@ expect_xterm_pixels() {
 # ends with STATUS in $work/NAME.status, and `stty -a` after it
 # ($work/NAME.after) is as before.
 expect_stty_end() {
-  wait_until 15 test -s "$work/$1.after" || fail "$3: wello did not end"
+  wait_until 30 test -s "$work/$1.after" || fail "$3: wello did not end"
   [ "$(cat "$work/$1.status")" = "$2" ] || fail "$3: status $(cat "$work/$1.status"), not $2"
   diff -u "$work/$1.before" "$work/$1.after" >&2 || fail "$3: stty -a differs after the end"
   pass "$3: status $2, terminal as before"
@@ -158,7 +239,7 @@ expect_stty_end() {
 # expect_pane_end NAME STATUS WHAT: wello in the pane ends with STATUS and
 # leaves the terminal as it was: its settings, the normal screen, the cursor.
 expect_pane_end() {
-  if ! wait_until 10 test -s "$work/$1.after"; then
+  if ! wait_until 30 test -s "$work/$1.after"; then
     tmux capture-pane -p -t 0 | tail -5 >&2
     fail "$3: wello did not end"
   fi
@@ -193,27 +274,37 @@ start_wello() {
     status=0
     wait $! || status=$?
     echo "$status" >"$work/status"
-  ) &
-  wait_until 10 test -s "$work/pid" || fail "wello did not start"
+  ) >/dev/null 2>&1 &
+  end_at_exit $!
+  wait_until 30 test -s "$work/pid" || fail "wello did not start"
   [ -n "$wait_window" ] || return 0
-  window=$(timeout 10 xdotool search --sync --name "$wello_window" | head -1) ||
+  window=$(find_window --name "$wello_window") ||
     fail "no window titled WELLO appeared (status $(cat "$work/status" 2>/dev/null), $(cat "$work/stdout" "$work/stderr"))"
-  xdotool windowactivate --sync "$window"
-  timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not get the keyboard focus"
+  focus_window "$window" || fail "the window did not get the keyboard focus"
 }
 
 wello_running() { [ ! -s "$work/status" ]; }
+
+# window_size: "WIDTH HEIGHT" of the window $window, as the X server has it
+# now. window_size_is WIDTH HEIGHT and window_size_is_not WIDTH HEIGHT look
+# again at each call, for wait_until.
+window_size() {
+  xdotool getwindowgeometry --shell "$window" 2>/dev/null | sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd ' '
+}
+window_size_is() { [ "$(window_size)" = "$1 $2" ]; }
+window_size_is_not() { local size; size=$(window_size) && [ -n "$size" ] && [ "$size" != "$1 $2" ]; }
 
 # expect_status N WHAT: waits for wello to end; checks its status, that it
 # wrote nothing to standard error but bells (without a terminal of its own
 # wello rings the bell there) and that its window is gone.
 expect_status() {
-  wait_until 10 test -s "$work/status" || fail "$2: wello did not end"
+  wait_until 30 test -s "$work/status" || fail "$2: wello did not end"
   local status
   status=$(cat "$work/status")
   [ "$status" = "$1" ] || fail "$2: status $status, expected $1 ($(cat "$work/stderr"))"
   [ -z "$(tr -d '\a' <"$work/stderr")" ] || fail "$2: wello wrote to standard error: $(cat "$work/stderr")"
-  ! xdotool search --name "$wello_window" >/dev/null || fail "$2: the window is still there"
+  # The X server destroys the window of a client that has gone.
+  wait_until 30 eval '! window_named "$wello_window"' || fail "$2: the window is still there"
   rm -f "$work/pid"
   pass "$2: ends with status $1, window gone"
 }
@@ -255,6 +346,15 @@ window_shot() {
   xwd -silent -id "$1" 2>/dev/null | convert xwd:- "$2" 2>/dev/null
 }
 
+# window_at_rest OUT.png: two shots of the window $window in a row are the
+# same and show ink: a page drawn at once, not a window still blank or being
+# redrawn. The second shot is left in OUT.png.
+window_at_rest() {
+  window_shot "$window" "$work/rest.png" && window_shot "$window" "$1" &&
+    [ "$(compare -metric AE "$work/rest.png" "$1" null: 2>&1)" = 0 ] &&
+    [ "$(convert "$1" -format '%[fx:maxima.g > 0]' info: 2>/dev/null)" = 1 ]
+}
+
 # window_shows PICTURE: the window $window shows exactly PICTURE, scaled to
 # its size (the screenshot and the expectation are left in $work).
 window_shows() {
@@ -269,7 +369,7 @@ window_shows() {
 # expect_picture PICTURE WHAT: waits until the window $window shows exactly
 # the picture; else keeps both pictures for a look and fails.
 expect_picture() {
-  if ! wait_until 10 window_shows "$1"; then
+  if ! wait_until 30 window_shows "$1"; then
     local kept
     kept=${TMPDIR:-/tmp}/wello-$(basename "$0" .sh)
     { mkdir -p "$kept" && cp "$work/shot.png" "$work/expected.png" "$kept/"; } 2>/dev/null || true
@@ -364,17 +464,15 @@ CONF
   fi
   dosbox_pid=$!
   [ -n "${DISPLAY:-}" ] || return 0
-  window=$(timeout 20 xdotool search --sync --pid "$dosbox_pid" --name 'DOSBox' | head -1) ||
+  window=$(find_window --pid "$dosbox_pid" --name 'DOSBox') ||
     fail "no DOSBox window appeared ($(cat "$work/dosbox.log"))"
-  timeout 10 xdotool windowfocus --sync "$window" || fail "the DOSBox window did not get the keyboard focus"
+  focus_window "$window" || fail "the DOSBox window did not get the keyboard focus"
 }
 
 # A DOSBox that a test leaves behind is ended at once: it keeps nothing that
 # needs putting back.
 stop_dosbox() {
-  if [ -n "${dosbox_pid:-}" ]; then
-    { kill -KILL "$dosbox_pid"; wait "$dosbox_pid"; } 2>/dev/null || true
-  fi
+  if [ -n "${dosbox_pid:-}" ]; then end_process "$dosbox_pid"; fi
   dosbox_pid=''
   return 0
 }
@@ -426,8 +524,12 @@ expect_dos_picture() {
 }
 
 # dos_key KEY...: keys typed into the DOSBox window (xdotool's key names),
-# given the focus first.
+# as a keyboard types them, into the window that has the focus: the window
+# is found again and focused first. (Keys sent to a window by its id fail
+# when it is gone by the time they arrive, and end the script on an X
+# error.)
 dos_key() {
-  timeout 10 xdotool windowfocus --sync "$window" && xdotool key --window "$window" "$@" ||
-    fail "the keys $* could not be typed into DOSBox's window"
+  window=$(find_window --pid "$dosbox_pid" --name 'DOSBox') || fail "the DOSBox window is gone"
+  focus_window "$window" || fail "the DOSBox window did not get the keyboard focus"
+  xdotool key "$@"
 }

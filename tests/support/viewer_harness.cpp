@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -59,6 +60,7 @@ ViewerRun RunViewer(const std::string& commandTail, const RunOptions& options) {
   if (options.openFile) machine.openFile = options.openFile;
   machine.pace = options.pace;
   machine.badSetting = options.badSetting;
+  if (options.settings) platform::ApplySettings(*options.settings, machine);
   run.status = platform::RunProgram(machine, WelloProgram);
   machine.host = nullptr;
   run.errorReport = host.errorReport;
@@ -95,10 +97,49 @@ platform::FileOpener FailingAt(std::string bytes, std::size_t failAt) {
   };
 }
 
-std::string FreshTemporaryFolder() {
-  std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/wello-test-XXXXXX");
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+namespace {
+
+std::string MakeFolder(std::string pattern) {
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder in " + pattern);
   return pattern;
+}
+
+// One folder in $TMPDIR for all the temporary folders of a test program's
+// run, removed with everything in it as the program ends (by the process
+// that made it, not by a child forked from it).
+class RunFolder {
+ public:
+  RunFolder()
+      : path_(MakeFolder((std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/wello-test-XXXXXX"))),
+        owner_(::getpid()) {}
+  ~RunFolder() {
+    if (::getpid() != owner_) return;
+    // Folders a test made unreadable or unwritable are opened up first.
+    std::error_code ignored;
+    for (auto entry = std::filesystem::recursive_directory_iterator(path_, ignored);
+         entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
+      if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+        std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+      }
+    }
+    std::filesystem::remove_all(path_, ignored);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  pid_t owner_;
+};
+
+}  // namespace
+
+std::string FreshTemporaryFolder() {
+  static const RunFolder runFolder;
+  return MakeFolder(runFolder.path() + "/XXXXXX");
 }
 
 std::string WriteFixture(std::string_view bytes, const std::string& name) {

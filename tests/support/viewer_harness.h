@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
 
 namespace wello_test {
@@ -32,6 +33,7 @@ struct RunOptions {
   std::function<void(int page)> atPageEnd = {};  // called at each key read, counted from 1
   std::string badSetting = {};                   // held as a bad WELLO_* setting is
   platform::Pace pace = platform::kInstantPace;  // the machine's pace; its services are counted unless instant
+  const platform::Settings* settings = nullptr;  // applied as wello applies them, after openFile and pace
 };
 
 // Runs body on a machine switched to the graphics mode with its text drawn
@@ -46,6 +48,7 @@ platform::FileOpener FailingAt(std::string bytes, std::size_t failAt);
 
 // A file in a fresh temporary folder holding exactly these bytes.
 std::string WriteFixture(std::string_view bytes, const std::string& name = "fixture.txt");
+// A fresh folder of its own; all of a test program's are removed as it ends.
 std::string FreshTemporaryFolder();
 
 // One character as the page shows it.

@@ -51,6 +51,9 @@ TEST(ChooseDisplay, FollowsTheTableAndTheSetting) {
       {{Row("a", true), Row("b", true), Row("c", true)}, "A", "", true,
        "WELLO_DISPLAY is \"A\"; it can be \"a\", \"b\" or \"c\", or left unset to choose by itself"},
       {{Row("a", true)}, "a ", "", true, "WELLO_DISPLAY is \"a \"; it can be \"a\", or left unset to choose by itself"},
+      // Shown as every setting's value is, its control characters escaped.
+      {{Row("a", true)}, "\x1B[2Ja", "", true,
+       "WELLO_DISPLAY is \"\\e[2Ja\"; it can be \"a\", or left unset to choose by itself"},
   };
   for (const Case& c : cases) {
     const DisplayChoice choice = platform::ChooseDisplay(c.table, c.setting);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform/host/settings.h"
 #include "platform/machine.h"
@@ -61,6 +63,7 @@ TEST_F(ReadSettingsTest, UnsetOrEmptyGivesTheDefaults) {
     EXPECT_FALSE(settings.overscan);
     EXPECT_EQ(settings.scale, platform::ScaleFilter::kSharp);
     EXPECT_EQ(settings.text, platform::TextMode::kDos);
+    EXPECT_FALSE(settings.textChosen || settings.overscanChosen) << (empty ? "empty" : "unset") << " is not a choice";
     EXPECT_EQ(settings.badSetting, "") << (empty ? "empty" : "unset");
   }
 }
@@ -82,9 +85,13 @@ TEST_F(ReadSettingsTest, EachGoodValueReachesItsField) {
   ::setenv("WELLO_PACE", "4", 1);
   ::setenv("WELLO_OVERSCAN", "0", 1);
   ::setenv("WELLO_SCALE", "sharp", 1);
+  ::setenv("WELLO_TEXT", "dos", 1);
   settings = platform::ReadSettings();
   EXPECT_EQ(settings.pace, *platform::ParsePace("4"));
   EXPECT_FALSE(settings.overscan);
+  EXPECT_TRUE(settings.overscanChosen) << "the default, given: the user has chosen it";
+  EXPECT_EQ(settings.text, platform::TextMode::kDos);
+  EXPECT_TRUE(settings.textChosen);
   EXPECT_EQ(settings.scale, platform::ScaleFilter::kSharp);
 }
 
@@ -119,6 +126,41 @@ TEST_F(ReadSettingsTest, ABadValueKeepsItsDefaultAndTheFirstOneIsReported) {
   ::setenv("WELLO_SCALE", "blurred", 1);
   ::setenv("WELLO_PACE", "0", 1);
   EXPECT_EQ(platform::ReadSettings().badSetting.rfind("WELLO_PACE is \"0\"", 0), 0u) << "the first in the table";
+}
+
+TEST(QuotedValue, ControlCharactersAreEscapedAndALongValueCut) {
+  struct Row {
+    const char* name;
+    std::string value;
+    std::string shown;
+  };
+  const std::string sixty(60, 'a');
+  const Row rows[] = {
+      {"plain", "utf8", "\"utf8\""},
+      {"UTF-8 letters stay", "Grüße ╔═╗", "\"Grüße ╔═╗\""},
+      {"a terminal's title sequence", "\x1B]0;owned\x07", "\"\\e]0;owned\\x07\""},
+      {"a colour sequence and the line ends", "\x1B[31mred\r\n\tx\x7F", "\"\\e[31mred\\r\\n\\tx\\x7f\""},
+      {"C1 controls, as UTF-8 and as bare bytes", "\xC2\x9B" "31m \x9B" "31m", "\"\\u009b31m \\x9b31m\""},
+      {"no UTF-8", "a\xFF\xC3", "\"a\\xff\\xc3\""},
+      {"quotes and backslashes", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"60 characters whole", sixty, "\"" + sixty + "\""},
+      {"longer: cut after 60, its length said", std::string(100000, 'a'), "\"" + sixty + "...\" (100000 bytes)"},
+      {"cut by characters, not bytes", std::string(70, '\x1B'),
+       "\"" + [] { std::string e; for (int i = 0; i < 60; ++i) e += "\\e"; return e; }() + "...\" (70 bytes)"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(platform::QuotedValue(row.value), row.shown) << row.name;
+}
+
+TEST_F(ReadSettingsTest, ABadValueIsShownEscapedAndCut) {
+  for (const char* name : kNames) {
+    if (std::string_view(name) == "WELLO_DISPLAY") continue;  // checked against the table of displays
+    Clear();
+    ::setenv(name, ("\x1B[2J" + std::string(100000, 'x')).c_str(), 1);
+    const std::string message = platform::ReadSettings().badSetting;
+    EXPECT_EQ(message.rfind(std::string(name) + " is \"\\e[2J" + std::string(56, 'x') + "...\" (100004 bytes); ", 0), 0u)
+        << message;
+    EXPECT_LT(message.size(), 400u) << name;
+  }
 }
 
 TEST_F(ReadSettingsTest, TheMachineIsMadeFromTheRecord) {

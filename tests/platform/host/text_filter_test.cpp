@@ -82,8 +82,7 @@ TEST(DosText, DosModeShowsTheBytesAsTheyAre) {
   for (int i = 0; i < 256; ++i) everyByte += static_cast<char>(i == 26 ? 'x' : i);
   ExpectSameRun(Show(everyByte + "Grüße\n\t", TextMode::kDos), RunViewer(WriteFixture(everyByte + "Grüße\n\t")),
                 "every byte");
-  std::string error;
-  EXPECT_EQ(platform::ParseTextMode("", error), TextMode::kDos) << "unset or empty";
+  EXPECT_EQ(platform::ParseTextMode(""), TextMode::kDos) << "unset or empty";
 }
 
 TEST(DosText, AutoTakesUtf8OnlyWhereTheFileStartLooksLikeIt) {
@@ -99,9 +98,15 @@ TEST(DosText, AutoTakesUtf8OnlyWhereTheFileStartLooksLikeIt) {
       {"ASCII without line ends", "one\ttwo", TextMode::kDos},
       {"code page 437 with LF line ends", "Gr\x81\xE1" "e\n\xC9\xCD\xBB\n", TextMode::kDos},
       {"UTF-8 whose first read breaks off a character", "ü\r\n" + std::string(4091, 'a') + "ü", TextMode::kUtf8},
+      {"the first UTF-8 character after 60 KB", std::string(60 * 1024, 'a') + "ü", TextMode::kUtf8},
+      {"the first UTF-8 character after 64 KB", std::string(64 * 1024, 'a') + "ü", TextMode::kDos},
+      {"code page 437 after 60 KB of UTF-8", "ü" + std::string(60 * 1024, 'a') + "\x81", TextMode::kDos},
   };
   for (const Row& row : rows) {
-    ExpectSameRun(Show(row.bytes, TextMode::kAuto), Show(row.bytes, row.seenAs), row.name);
+    const ViewerRun expected = Show(row.bytes, row.seenAs);
+    ExpectSameRun(Show(row.bytes, TextMode::kAuto), expected, row.name);
+    // A pipe that gives a few bytes at a time is decided as the file is.
+    ExpectSameRun(ShowInOneByteReads(row.bytes, TextMode::kAuto), expected, std::string(row.name) + ", one byte a read");
   }
 }
 
@@ -114,13 +119,6 @@ TEST(DosText, AFailingReadStillGivesItsRunTimeError) {
     EXPECT_EQ(run.errorReport, asDos.errorReport);
     ExpectSameRun(run, asDos, "a read failing after 128 bytes");
   }
-}
-
-TEST(DosText, ABadValueIsNamedWithTheGoodOnes) {
-  std::string error;
-  EXPECT_FALSE(platform::ParseTextMode("utf8", error));
-  EXPECT_EQ(error, "WELLO_TEXT is \"utf8\"; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's "
-                   "bytes as they are");
 }
 
 }  // namespace

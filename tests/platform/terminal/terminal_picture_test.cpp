@@ -23,6 +23,19 @@ namespace {
 
 using P = PictureProtocol;
 constexpr char kittyDeleteAllForTest[] = "\x1b_Ga=d,d=A";
+
+// What a cell shows: its symbol and whether its strokes are green (a blank's
+// field). A block in black on green is its complement in green on black.
+std::pair<char32_t, bool> Seen(const wello_test::ScreenCell& cell) {
+  if (cell.character == U' ') {
+    return cell.FieldIs(wello_test::LightGreen) ? std::pair{U'\u2588', true} : std::pair{U' ', false};
+  }
+  if (const char32_t complement = BlockComplement(cell.character);
+      complement != 0 && !cell.StrokeIs(wello_test::LightGreen) && cell.FieldIs(wello_test::LightGreen)) {
+    return {complement == U' ' ? U'\u2588' : complement, true};
+  }
+  return {cell.character, cell.StrokeIs(wello_test::LightGreen)};
+}
 using C = PictureColours;
 
 TEST(ChooseTerminalPicture, TakesTheBestTheTerminalCanShow) {
@@ -251,10 +264,6 @@ TEST(ScalePicture, GrowsSoThatEveryPixelReadsBackInTheMiddleOfWhereItLands) {
   }
 }
 
-TEST(ScalePicture, GivesThePaletteColours) {
-  EXPECT_EQ(PaletteToRgba({0, 10}), (std::vector<uint8_t>{0, 0, 0, 255, 0x55, 0xFF, 0x55, 255}));
-}
-
 TEST(ChafaPictureEncoder, DrawsInkAsGreenSymbolsInTheCellsItFallsIn) {
   // Two blocks of ink in an otherwise black picture: one at the top left,
   // one at the bottom right.
@@ -363,9 +372,9 @@ TEST(ChafaPictureEncoder, LooksUpTheSymbolsChafaWouldChoose) {
     for (int row = 0; row < 40; ++row) {
       for (int column = 0; column < 100; ++column) {
         const wello_test::ScreenCell& cell = reader.At(column, row);
-        characters += cell.character;
-        green.push_back(cell.character == U' ' ? cell.FieldIs(wello_test::LightGreen)
-                                               : cell.StrokeIs(wello_test::LightGreen));
+        const auto [character, stroke] = Seen(cell);
+        characters += character;
+        green.push_back(stroke);
       }
     }
     return std::pair{characters, green};
@@ -398,8 +407,7 @@ TEST(ChafaPictureEncoder, SendsOnlyTheRowsThatChangeOverTheLastPicture) {
     for (int row = 0; row < reader.Rows(); ++row) {
       for (int column = 0; column < reader.Columns(); ++column) {
         const wello_test::ScreenCell& cell = reader.At(column, row);
-        cells.emplace_back(cell.character, cell.character == U' ' ? cell.FieldIs(wello_test::LightGreen)
-                                                                  : cell.StrokeIs(wello_test::LightGreen));
+        cells.push_back(Seen(cell));
       }
     }
     return cells;
@@ -464,6 +472,79 @@ TEST(ChafaPictureEncoder, SendsPicturesInThePixelProtocols) {
   EXPECT_NE(kittyBytes.find("s=320,v=64"), std::string::npos);
   EXPECT_NE(kittyBytes.find("\x1b[14;3H\x1b_Ga=T,i=13,q=2,"), std::string::npos);
   EXPECT_NE(kittyBytes.find("s=320,v=48"), std::string::npos) << "the last strip, 3 rows";
+}
+
+// The bytes of the first image in kitty's graphics protocol: the base64
+// payloads of its chunks, up to the one that says it is the last (m=0).
+std::vector<uint8_t> FirstKittyImage(std::string_view bytes) {
+  const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<uint8_t> image;
+  uint32_t bits = 0;
+  int held = 0;
+  bool inImage = false;
+  for (std::size_t at = bytes.find("\x1b_G"); at != std::string_view::npos; at = bytes.find("\x1b_G", at)) {
+    const std::size_t end = bytes.find("\x1b\\", at);
+    const std::string_view command = bytes.substr(at + 3, end - at - 3);
+    at = end;
+    const std::size_t split = command.find(';');
+    const std::string_view keys = command.substr(0, split);
+    if (keys.find("a=T") != std::string_view::npos) {
+      if (inImage) break;
+      inImage = true;
+    }
+    if (!inImage) continue;
+    if (split != std::string_view::npos) {
+      held = 0;  // each chunk is a base64 text of its own
+      for (const char c : command.substr(split + 1)) {
+        const std::size_t value = alphabet.find(c);
+        if (value == std::string_view::npos) break;  // padding
+        bits = (bits << 6) | static_cast<uint32_t>(value);
+        held += 6;
+        if (held >= 8) {
+          held -= 8;
+          image.push_back(static_cast<uint8_t>(bits >> held));
+        }
+      }
+    }
+    if (keys.find("m=1") == std::string_view::npos) break;
+  }
+  return image;
+}
+
+// The picture goes to the terminal at the size the area's cells make, so
+// that chafa scales nothing: pixel for pixel the page as scaled here.
+// The cells are neither square nor twice as high as wide, so that a side
+// taken from the other's cell size shows.
+TEST(ChafaPictureEncoder, SendsThePictureAtTheAreasPixelSizeInEveryProtocol) {
+  std::array<uint8_t, kScreenWidth * kScreenHeight> pixels{};
+  for (int x = 0; x < kScreenWidth; x += 3) pixels[(x % 100) * kScreenWidth + x] = 10;
+  char term[] = "TERM=xterm";
+  char* environment[] = {term, nullptr};
+  const PictureArea area{1, 1, 80, 24};
+  const CellSize cell{9, 20};  // 720 x 480 pixels
+
+  ChafaPictureEncoder sixel({P::kSixel, C::kIndexed256}, environment);
+  EXPECT_NE(sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height).find("\"1;1;720;480"),
+            std::string::npos);
+
+  ChafaPictureEncoder kitty({P::kKitty, C::kDirect}, environment);
+  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height);
+  ASSERT_NE(kittyBytes.find("f=32,s=720,v=80,c=80,r=4,"), std::string::npos) << "strips of four 20-pixel rows";
+  const std::vector<uint8_t> sharp =
+      ScalePictureToRgba({pixels.data(), kScreenWidth, kScreenHeight}, PcPalette(), ScaleFilter::kSharpFromTwice, 720, 480);
+  const std::vector<uint8_t> strip = FirstKittyImage(kittyBytes);
+  ASSERT_EQ(strip.size(), std::size_t{720} * 80 * 4);
+  // Its colours, pixel for pixel (chafa's chunks of the payload leave the
+  // alpha of a chunk's last pixel other than opaque).
+  int wrong = 0;
+  for (std::size_t i = 0; i < strip.size(); i += 4) wrong += !std::equal(&strip[i], &strip[i + 3], &sharp[i]);
+  EXPECT_EQ(wrong, 0) << "the first strip as the sharp scale made it";
+
+  ChafaPictureEncoder iterm({P::kIterm2, C::kDirect}, environment);
+  EXPECT_NE(iterm.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height)
+                .find("\x1b]1337;File=inline=1;width=80;height=24;preserveAspectRatio=0:"),
+            std::string::npos)
+      << "the image fills the area's cells";
 }
 
 // While a page builds, a picture in pixels is sent again only in the cell

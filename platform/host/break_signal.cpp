@@ -1,4 +1,4 @@
-#include "platform/tty/break_signal.h"
+#include "platform/host/break_signal.h"
 
 #include <signal.h>
 
@@ -22,6 +22,10 @@ void CatchBreakSignal() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-bool TakeBreakSignal() { return breakSignalled.exchange(false); }
+// Looked at on every key test: a plain load first, the exchange only once
+// a signal has come.
+bool TakeBreakSignal() { return breakSignalled.load(std::memory_order_relaxed) && breakSignalled.exchange(false); }
+
+bool BreakSignalPending() { return breakSignalled.load(std::memory_order_relaxed); }
 
 }  // namespace platform

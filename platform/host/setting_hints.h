@@ -1,0 +1,39 @@
+#pragma once
+// Where a run shows less than a setting the user has not given would show,
+// the user is told so where they look: in the window's title while the file
+// is shown, and in one line a hint once the program has ended (see
+// platform/host/end_hints.h). Never on the picture, which stays the old PC's.
+//   - The file reads as UTF-8 text (as WELLO_TEXT=auto would take it), judged
+//     on the bytes the viewer reads anyway, of the first kTextDecisionSize:
+//     the file is never read more, nor a pipe otherwise, for the hint.
+//   - A character drawn in columns 79 or 80 fell beyond the picture's right
+//     edge, which WELLO_OVERSCAN=1 shows.
+
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+// How a program names the settings in its hints.
+struct HintWords {
+  std::string_view program;   // the lines' "PROGRAM: "
+  std::string_view utf8Text;  // what shows UTF-8 text as such
+  std::string_view overscan;  // what shows the pixels beyond the picture
+};
+inline constexpr HintWords kWelloHintWords{"wello", "WELLO_TEXT=auto", "WELLO_OVERSCAN=1"};
+
+// An opener whose files tell shownLess whether the start read of them looks
+// like UTF-8 text. Their reads reach the file as they are.
+FileOpener WatchedForUtf8Text(FileOpener open, ShownLess& shownLess);
+
+// The window title's short note of the hints that apply now, as
+// " (UTF-8? WELLO_TEXT=auto)"; empty when none does.
+std::string TitleHint(const Machine& machine);
+
+// Notes the hints that apply to the run as lines for the end, naming the
+// file (the first word of the command line).
+void NoteSettingHints(const Machine& machine, const HintWords& words);
+
+}  // namespace platform

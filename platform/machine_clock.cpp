@@ -1,0 +1,69 @@
+#include "platform/machine_clock.h"
+
+#include "platform/host/break_signal.h"
+#include "platform/host/host.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+using Clock = MachineClock::Clock;
+
+void TakeBreakSignalAsCtrlBreak(Machine& machine) {
+  if (TakeBreakSignal()) RaiseBreak(machine);
+}
+
+// Returns once the work the machine has done so far is due at its pace, or
+// as soon as a key is waiting; at once when the pace is instant or nobody
+// watches the machine in real time.
+void HoldToPace(Machine& machine) {
+  if (!machine.shownInRealTime || IsInstant(machine.pace)) return;
+  while (!KeyInBuffer(machine)) {
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point due = machine.clock.Due(machine.services, machine.pace, now);
+    if (due <= now) return;
+    machine.host->SleepUntil(machine, due);
+    TakeBreakSignalAsCtrlBreak(machine);
+  }
+}
+
+}  // namespace
+
+void MachineClock::Restart(const ServiceCalls& services, const Pace& pace, Clock::time_point now) {
+  started_ = true;
+  startVirtual_ = VirtualTime(services, pace);
+  startWall_ = now;
+}
+
+Clock::time_point MachineClock::Due(const ServiceCalls& services, const Pace& pace, Clock::time_point now) {
+  if (!started_) Restart(services, pace, now);
+  const Clock::time_point due =
+      startWall_ + std::chrono::duration_cast<Clock::duration>(VirtualTime(services, pace) - startVirtual_);
+  if (due - now < -kMostBehind) {
+    Restart(services, pace, now);
+    return now;
+  }
+  return due;
+}
+
+void TakeHostTurn(Machine& machine) {
+  TakeBreakSignalAsCtrlBreak(machine);
+  machine.host->Poll(machine);
+  HoldToPace(machine);
+}
+
+void WaitForKeyFromHost(Machine& machine) {
+  if (!machine.keys.Empty()) return;
+  while (machine.keys.Empty()) {
+    machine.host->WaitForKey(machine);
+    TakeBreakSignalAsCtrlBreak(machine);
+  }
+  machine.clock.Restart(machine.services, machine.pace, Clock::now());
+}
+
+void TakeFileWaitTurn(Machine& machine, std::chrono::milliseconds waited) {
+  TakeBreakSignalAsCtrlBreak(machine);
+  machine.host->FileReadWaiting(machine, waited);
+}
+
+}  // namespace platform

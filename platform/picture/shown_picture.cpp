@@ -1,0 +1,76 @@
+#include "platform/picture/shown_picture.h"
+
+#include <algorithm>
+
+#include "platform/display_adapter.h"
+#include "platform/palette.h"
+
+namespace platform {
+
+void ShownPicture::SetOverscan(bool overscan) {
+  if (overscan == overscan_) return;
+  overscan_ = overscan;
+  known_ = false;
+}
+
+void ShownPicture::ShowBlack() {
+  picture_.fill(kBlack);
+  beyond_.fill(kBlack);
+  if (overscan_) grid_.assign(std::size_t{kOverscanWidth} * kOverscanHeight, kBlack);
+  known_ = true;
+}
+
+bool ShownPicture::Outdated(const Machine& machine) const {
+  return !known_ || picture_ != machine.pixels || (overscan_ && beyond_ != machine.beyondPicture);
+}
+
+PixelRect ShownPicture::Changed(const Machine& machine) const {
+  if (!known_) return {0, 0, Width(), Height()};
+  const PixelRect inPicture = ChangedRect(picture_.data(), machine.pixels.data(), kScreenWidth, kScreenHeight);
+  if (!overscan_) return inPicture;
+  // The grid holds the picture at its top left: one set of coordinates.
+  return UniteRects(inPicture,
+                    ChangedRect(beyond_.data(), machine.beyondPicture.data(), kOverscanWidth, kOverscanHeight));
+}
+
+IndexPicture ShownPicture::Take(const Machine& machine) {
+  picture_ = machine.pixels;
+  if (overscan_) {
+    beyond_ = machine.beyondPicture;
+    grid_.resize(std::size_t{kOverscanWidth} * kOverscanHeight);
+    OverscanPicture(machine, grid_.data());
+  }
+  known_ = true;
+  return Picture();
+}
+
+IndexPicture ShownPicture::Picture() const {
+  if (overscan_) return {grid_.data(), kOverscanWidth, kOverscanHeight};
+  return {picture_.data(), kScreenWidth, kScreenHeight};
+}
+
+IndexPicture MachineGrid(const Machine& machine, bool overscan, std::vector<uint8_t>& grid) {
+  if (!overscan) return {machine.pixels.data(), kScreenWidth, kScreenHeight};
+  grid.resize(std::size_t{kOverscanWidth} * kOverscanHeight);
+  OverscanPicture(machine, grid.data());
+  return {grid.data(), kOverscanWidth, kOverscanHeight};
+}
+
+void PaletteToRgba(const uint8_t* indices, std::size_t count, uint8_t* rgba) {
+  const std::array<Rgb, 256>& palette = PcPalette();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Rgb rgb = palette[indices[i]];
+    *rgba++ = rgb.red;
+    *rgba++ = rgb.green;
+    *rgba++ = rgb.blue;
+    *rgba++ = 0xFF;
+  }
+}
+
+std::vector<uint8_t> PaletteToRgba(const std::vector<uint8_t>& indices) {
+  std::vector<uint8_t> rgba(indices.size() * 4);
+  PaletteToRgba(indices.data(), indices.size(), rgba.data());
+  return rgba;
+}
+
+}  // namespace platform

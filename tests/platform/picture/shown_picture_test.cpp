@@ -1,0 +1,129 @@
+// The picture a display showed last: what has changed in the machine's
+// since, with and without the pixels beyond the picture; the rectangles it
+// is told in; the palette's colours as RGBA.
+
+#include "platform/picture/shown_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/display_adapter.h"
+#include "platform/machine.h"
+#include "platform/palette.h"
+#include "platform/picture/pixel_rect.h"
+
+namespace platform {
+namespace {
+
+TEST(ChangedRect, HoldsEveryChangedPixelAndNoMore) {
+  constexpr int kWidth = 7;
+  constexpr int kHeight = 5;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> changed;  // x, y
+    PixelRect rect;
+  };
+  const Case cases[] = {
+      {"alike", {}, {}},
+      {"the first pixel", {{0, 0}}, {0, 0, 1, 1}},
+      {"the last pixel", {{6, 4}}, {6, 4, 1, 1}},
+      {"two corners", {{6, 0}, {0, 4}}, {0, 0, 7, 5}},
+      {"a pixel inside", {{3, 2}}, {3, 2, 1, 1}},
+      {"left on one line, right on another", {{1, 1}, {5, 3}}, {1, 1, 5, 3}},
+      {"a whole line", {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}}, {0, 2, 7, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> before(kWidth * kHeight, kBlack);
+    std::vector<uint8_t> after = before;
+    for (const auto& [x, y] : c.changed) after[y * kWidth + x] = kLightGreen;
+    EXPECT_EQ(ChangedRect(before.data(), after.data(), kWidth, kHeight), c.rect) << c.name;
+    EXPECT_EQ(ChangedRect(after.data(), before.data(), kWidth, kHeight), c.rect) << c.name << ", the other way";
+  }
+}
+
+TEST(UniteRects, TheSmallestRectangleHoldingBothAndEmptyAddsNothing) {
+  EXPECT_EQ(UniteRects({1, 2, 3, 4}, {}), (PixelRect{1, 2, 3, 4}));
+  EXPECT_EQ(UniteRects({}, {1, 2, 3, 4}), (PixelRect{1, 2, 3, 4}));
+  EXPECT_EQ(UniteRects({0, 0, 2, 2}, {5, 6, 1, 1}), (PixelRect{0, 0, 6, 7}));
+  EXPECT_EQ(UniteRects({2, 2, 10, 1}, {4, 0, 1, 10}), (PixelRect{2, 0, 10, 10}));
+  EXPECT_TRUE(UniteRects({}, {3, 3, 0, 5}).Empty());
+}
+
+TEST(ShownPicture, KnowsNothingAtFirstAndThenWhatChanged) {
+  Machine machine;
+  ShownPicture shown;
+  EXPECT_FALSE(shown.Known());
+  EXPECT_TRUE(shown.Outdated(machine)) << "nothing is shown yet";
+  EXPECT_EQ(shown.Changed(machine), (PixelRect{0, 0, kScreenWidth, kScreenHeight}));
+
+  const IndexPicture taken = shown.Take(machine);
+  EXPECT_EQ(taken.width, kScreenWidth);
+  EXPECT_EQ(taken.height, kScreenHeight);
+  EXPECT_FALSE(shown.Outdated(machine));
+  EXPECT_TRUE(shown.Changed(machine).Empty());
+
+  machine.pixels[100 * kScreenWidth + 20] = kLightGreen;
+  machine.pixels[120 * kScreenWidth + 30] = kLightGreen;
+  EXPECT_TRUE(shown.Outdated(machine));
+  EXPECT_EQ(shown.Changed(machine), (PixelRect{20, 100, 11, 21}));
+  EXPECT_EQ(shown.Picture().indices[100 * kScreenWidth + 20], kBlack) << "what was shown stays as it was";
+
+  // Without overscan what lies beyond the picture is not shown.
+  machine.beyondPicture[kOverscanWidth * kScreenHeight + 3] = kLightGreen;
+  shown.Take(machine);
+  EXPECT_FALSE(shown.Outdated(machine));
+  EXPECT_EQ(shown.Picture().indices[100 * kScreenWidth + 20], kLightGreen);
+
+  shown.Forget();
+  EXPECT_TRUE(shown.Outdated(machine)) << "the screen no longer holds it";
+  EXPECT_EQ(shown.Changed(machine), (PixelRect{0, 0, kScreenWidth, kScreenHeight}));
+}
+
+TEST(ShownPicture, WithOverscanTheWholeGridIsShownAndCompared) {
+  Machine machine;
+  machine.overscan = true;
+  ShownPicture shown;
+  shown.SetOverscan(true);
+  EXPECT_EQ(shown.Changed(machine), (PixelRect{0, 0, kOverscanWidth, kOverscanHeight}));
+  shown.Take(machine);
+  // Column 80 and the line below the picture: beyond it, in the grid's own
+  // coordinates, which hold the picture at their top left.
+  machine.beyondPicture[kScreenHeight * kOverscanWidth + 650] = kLightGreen;
+  machine.pixels[5 * kScreenWidth + 7] = kLightGreen;
+  EXPECT_TRUE(shown.Outdated(machine));
+  EXPECT_EQ(shown.Changed(machine), (PixelRect{7, 5, 644, kScreenHeight - 4}));
+
+  const IndexPicture grid = shown.Take(machine);
+  EXPECT_EQ(grid.width, kOverscanWidth);
+  EXPECT_EQ(grid.height, kOverscanHeight);
+  std::vector<uint8_t> expected(std::size_t{kOverscanWidth} * kOverscanHeight);
+  OverscanPicture(machine, expected.data());
+  EXPECT_EQ(std::vector<uint8_t>(grid.indices, grid.indices + expected.size()), expected);
+
+  std::vector<uint8_t> scratch;
+  const IndexPicture machineGrid = MachineGrid(machine, true, scratch);
+  EXPECT_EQ(std::vector<uint8_t>(machineGrid.indices, machineGrid.indices + expected.size()), expected);
+  EXPECT_EQ(MachineGrid(machine, false, scratch).indices, machine.pixels.data()) << "the picture itself, not a copy";
+
+  shown.SetOverscan(false);
+  EXPECT_FALSE(shown.Known()) << "another grid: what was shown is forgotten";
+}
+
+TEST(ShownPicture, AClearedScreenShowsBlack) {
+  Machine machine;
+  ShownPicture shown;
+  shown.ShowBlack();
+  EXPECT_FALSE(shown.Outdated(machine));
+  machine.pixels[0] = kLightGreen;
+  EXPECT_EQ(shown.Changed(machine), (PixelRect{0, 0, 1, 1}));
+}
+
+TEST(PaletteToRgba, GivesThePaletteColoursOpaque) {
+  EXPECT_EQ(PaletteToRgba(std::vector<uint8_t>{kBlack, kLightGreen}),
+            (std::vector<uint8_t>{0, 0, 0, 255, 0x55, 0xFF, 0x55, 255}));
+}
+
+}  // namespace
+}  // namespace platform
