@@ -109,19 +109,32 @@ if [ -n "$base" ]; then
 fi
 
 echo
-echo "GIF, bytes and seconds of the animation of the first three pages (--animate, pages held 1 s)"
+echo "GIF, bytes and seconds of the animation of the first three pages (--animate, pages held 1 s; wello's"
+echo "seconds the median of 5 runs, by turns with BASE's where given)"
 printf '%-8s %10s %7s %12s %7s %8s %14s %7s %12s %7s\n' set wello s "gifsicle -O3" s ratio "IM Optimize" s ffmpeg s
+animate() {  # WELLO_RENDER GIF FILE: the run's seconds
+  rm -rf "$work/gif-out"
+  seconds "$1" --keys Space,Space,Esc --animate "$2" "$3" "$work/gif-out"
+}
 for i in "${!names[@]}"; do
   gif=$work/${names[$i]}.gif
-  took=$(seconds "$build/wello-render" --keys Space,Space,Esc --animate "$gif" "${files[$i]}" "$work/gif-out")
-  rm -rf "$work/gif-out"
+  rm -f "$work/animate.now" "$work/animate.base"
+  for ((run = 0; run < 5; run++)); do
+    [ -z "$base" ] || animate "$work/base/build/wello-render" "$gif.base.gif" "${files[$i]}" >>"$work/animate.base"
+    animate "$build/wello-render" "$gif" "${files[$i]}" >>"$work/animate.now"
+  done
+  took=$(median <"$work/animate.now")
   g=$(seconds gifsicle -O3 "$gif" -o "$gif.gifsicle.gif")
   m=$(seconds convert "$gif" -layers Optimize "$gif.im.gif")
   f=$(seconds ffmpeg -v error -y -i "$gif" -filter_complex '[0:v]split[a][b];[a]palettegen[p];[b][p]paletteuse' \
     "$gif.ffmpeg.gif")
   awk -v n="${names[$i]}" -v w="$(bytes "$gif")" -v ws="$took" -v g="$(bytes "$gif.gifsicle.gif")" -v gs="$g" \
     -v m="$(bytes "$gif.im.gif")" -v ms="$m" -v f="$(bytes "$gif.ffmpeg.gif")" -v fs="$f" \
-    'BEGIN { printf "%-8s %10d %7.2f %12d %7.2f %7.2fx %14d %7.2f %12d %7.2f  (goal: ratio <= 1.0)\n",
+    'BEGIN { printf "%-8s %10d %7.3f %12d %7.2f %7.3fx %14d %7.2f %12d %7.2f  (goal: ratio <= 1.0)\n",
              n, w, ws, g, gs, w / g, m, ms, f, fs }'
+  if [ -n "$base" ]; then
+    awk -v n="${names[$i]}" -v b="$(bytes "$gif.base.gif")" -v bs="$(median <"$work/animate.base")" -v ws="$took" \
+      'BEGIN { printf "%-8s %10d %7.3f  before; time ratio %.2f (the goal: <= 2.0)\n", "", b, bs, ws / bs }'
+  fi
 done
 echo "  command: bench/picture_sizes.sh $*"

@@ -44,6 +44,27 @@ Picture FirstPage(const std::string& file) {
   return picture;
 }
 
+// The picture as it stands at every 20th key test while the first page
+// builds up (about every 120 ms at the old machine's pace), and the
+// finished page last.
+std::vector<Picture> BuildingUp(const std::string& file) {
+  platform::ScriptedHost host;
+  platform::Machine machine;
+  machine.host = &host;
+  machine.commandTail = file;
+  std::vector<Picture> pictures;
+  long polls = 0;
+  host.onPoll = [&](const platform::Machine& state) {
+    if (state.videoMode == platform::kGraphicsMode && ++polls % 20 == 0) pictures.push_back(state.pixels);
+  };
+  host.onKeyRead = [&](const platform::Machine& state) {
+    pictures.push_back(state.pixels);
+    platform::EndProgram(0);
+  };
+  platform::RunProgram(machine, WelloProgram);
+  return pictures;
+}
+
 struct Mode {
   const char* name;
   platform::TerminalPicture picture;
@@ -201,6 +222,45 @@ int main(int argc, char** argv) {
       }
       std::printf("%-22s %-34s %12s %10zu %10.2f %10.2f\n", mode.name, terminal.name, picture, bytes,
                   times[kRuns / 2], times.back());
+    }
+  }
+
+  // While a page builds, each present after the first sends only the rows
+  // of cells that changed since the last: the bytes of such a present, on
+  // average, beside those of the whole picture.
+  const std::vector<Picture> building = BuildingUp(file);
+  const Terminal large[] = {
+      {"240x67 cells of 8x16 (1920x1080)", 240, 67, 8, 16},
+      {"213x60 cells of 18x36 (3840x2160)", 213, 60, 18, 36},
+  };
+  std::printf("\nwhile the page builds: %zu presents, one at every 20th key test\n", building.size());
+  std::printf("%-22s %-34s %12s %14s %14s %8s\n", "mode", "terminal", "picture", "whole bytes", "bytes/present",
+              "ratio");
+  for (const Mode& mode : modes) {
+    for (const Terminal& terminal : large) {
+      int rows = terminal.rows;
+      if (mode.picture.protocol != PictureProtocol::kSymbols) --rows;
+      const platform::PictureArea area = platform::FitPictureToCells(terminal.columns, rows, terminal.cellWidth,
+                                                                     terminal.cellHeight);
+      platform::ChafaPictureEncoder encoder(mode.picture, environment);
+      std::size_t sent = 0;
+      for (std::size_t i = 0; i < building.size(); ++i) {
+        const std::size_t bytes = encoder
+                                      .Encode(building[i].data(), platform::kScreenWidth, platform::kScreenHeight,
+                                              area, terminal.cellWidth, terminal.cellHeight, i > 0)
+                                      .size();
+        if (i > 0) sent += bytes;
+      }
+      platform::ChafaPictureEncoder fresh(mode.picture, environment);
+      const std::size_t whole = fresh
+                                    .Encode(building.back().data(), platform::kScreenWidth,
+                                            platform::kScreenHeight, area, terminal.cellWidth, terminal.cellHeight)
+                                    .size();
+      char picture[32];
+      std::snprintf(picture, sizeof picture, "%dx%d cells", area.columns, area.rows);
+      const double perPresent = static_cast<double>(sent) / static_cast<double>(building.size() - 1);
+      std::printf("%-22s %-34s %12s %14zu %14.0f %8.3f\n", mode.name, terminal.name, picture, whole, perPresent,
+                  perPresent / static_cast<double>(whole));
     }
   }
   return 0;

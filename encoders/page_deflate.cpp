@@ -167,7 +167,7 @@ uint32_t Load32(const uint8_t* at) {
 // A cell's four bytes in the background (nibble 0) and the ink: which of
 // its eight nibbles are ink, nibble j as bit j; -1 for any other cell. The
 // nibbles' bits, one at each 4j, are gathered by shifts.
-int InkMask(uint32_t cell, uint32_t inkNibbles) {
+[[gnu::always_inline]] inline int InkMask(uint32_t cell, uint32_t inkNibbles) {
   uint32_t lit = (cell | cell >> 1 | cell >> 2 | cell >> 3) & 0x11111111;
   if (cell != (inkNibbles & lit * 0xF)) return -1;
   lit = (lit | lit >> 3) & 0x03030303;
@@ -187,7 +187,13 @@ uint32_t CellOfMask(int mask, uint32_t inkNibbles) {
 // The first byte that is not background, its nibble in both halves of a
 // byte; 0x11 when there is none, so that the ink still has codes.
 uint8_t InkByte(std::span<const uint8_t> bytes) {
-  const auto first = std::find_if(bytes.begin(), bytes.end(), [](uint8_t byte) { return byte != 0; });
+  // Eight bytes at a time over the background above the first line of text.
+  std::size_t at = 0;
+  for (uint64_t eight = 0; at + 8 <= bytes.size(); at += 8) {
+    std::memcpy(&eight, bytes.data() + at, sizeof eight);
+    if (eight != 0) break;
+  }
+  const auto first = std::find_if(bytes.begin() + std::ptrdiff_t(at), bytes.end(), [](uint8_t byte) { return byte != 0; });
   if (first == bytes.end()) return 0x11;
   return uint8_t((*first >> 4 ? *first >> 4 : *first & 0x0F) * 0x11);
 }
