@@ -2,10 +2,11 @@
 # WELLO.COM in DOSBox's window (an ET4000 card in mode 2Dh) under Xvfb, keys
 # typed into it with xdotool, its pixels taken with xwd: each page equal
 # pixel for pixel to wello-render's picture of the same run, the status of
-# each way to end, and text mode again after a normal end. (DOSBox passes no
-# Ctrl-Break on: its keyboard sends Ctrl+Pause as Pause, which its BIOS takes
+# each way to end, and text mode again after a normal end. DOSBox passes no
+# Ctrl-Break on (its keyboard sends Ctrl+Pause as Pause, which its BIOS takes
 # for the pause key, and on its enhanced keyboard Ctrl+Scroll Lock is Scroll
-# Lock; so status 255 has no test here.)
+# Lock), so FAULTS.COM takes a key typed for one, as the keyboard BIOS takes
+# Ctrl-Break.
 #   dos_pages_test.sh WELLO.COM STATE.COM WELLO-RENDER
 set -euo pipefail
 dos_wello=$1
@@ -28,6 +29,7 @@ awk 'BEGIN { for (i = 0; i < 2000; i++) printf "%c", 33 + i % 94 }' >"$drive/DEN
 "$render" --keys Esc "$drive/WELCOME.TXT" "$work/welcome" >/dev/null
 "$render" --keys Space,Space "$drive/DENSE.TXT" "$work/dense" >/dev/null
 "$render" --keys PgDn,Esc "$drive/DENSE.TXT" "$work/cut" >/dev/null
+"$render" --keys Break "$drive/DENSE.TXT" "$work/break" >/dev/null || true
 
 start_dosbox "$drive" "WELLO WELCOME.TXT"
 expect_dos_picture "$work/welcome/page-001.png" "the sample's first page"
@@ -50,3 +52,12 @@ expect_dos_picture "$work/cut/page-003.png" "the page after the one PgDn's scan 
 dos_key Escape
 expect_dos_end "$drive" 0 3 "Esc after PgDn"
 
+
+# Ctrl-Break while the first page waits for its key: "^C" at the cursor,
+# status 255, the display left in the graphics mode with the page and "^C".
+start_dosbox -k "$drive" "FAULTS B
+WELLO DENSE.TXT"
+expect_dos_picture "$work/break/page-001.png" "the page before Ctrl-Break"
+dos_key x
+expect_dos_end "$drive" 255 45 "Ctrl-Break"
+expect_dos_picture "$work/break/final.png" "the page and ^C after Ctrl-Break"
