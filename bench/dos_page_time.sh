@@ -39,23 +39,33 @@ page_whole() { xwd -silent -id "$window" 2>/dev/null | convert xwd:- -depth 8 rg
 
 # page_seconds CYCLES: one run's time from the mode set to the whole page.
 page_seconds() {
-  local start end
+  local start end poll
   start_dosbox -c "fixed $1" "$drive" "WELLO PROSE.TXT"
   wait_until 60 in_graphics_mode || fail "DOSBox did not set mode 2Dh"
   start=$(date +%s.%N)
   wait_until 300 page_whole || fail "the page did not complete in DOSBox at $1 cycles"
   end=$(date +%s.%N)
+  # What one look at the whole page costs: the resolution of the figure.
+  local poll_start
+  poll_start=$(date +%s.%N)
+  for _ in 1 2 3 4 5; do page_whole; done
+  poll=$(awk -v s="$poll_start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.0f", (e - s) / 5 * 1000 }')
   dos_key Escape
   wait_until 30 test -s "$drive/STATE.BIN" || fail "WELLO did not end"
   stop_dosbox
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f\n", e - s }'
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f\n", e - s }' >"$work/seconds"
+  echo "$poll" >"$work/poll"
 }
 
 echo "a page of prose ($characters characters), WELLO_PACE=period's model: ${model_seconds} s"
 for cycles in 3000 10000 30000; do
   times=()
-  for ((run = 0; run < runs; ++run)); do times+=("$(page_seconds "$cycles")"); done
+  for ((run = 0; run < runs; ++run)); do
+    page_seconds "$cycles"
+    times+=("$(cat "$work/seconds")")
+  done
   seconds=$(printf '%s\n' "${times[@]}" | median)
-  echo "  DOSBox at cycles=fixed $cycles: ${seconds} s (runs: ${times[*]}), $(ratio "$seconds" "$model_seconds")x the model's"
+  echo "  DOSBox at cycles=fixed $cycles: ${seconds} s (runs: ${times[*]}; a look at the window $(cat "$work/poll") ms)," \
+    "$(ratio "$seconds" "$model_seconds")x the model's"
 done
 echo "  command: bench/dos_page_time.sh $*"

@@ -119,6 +119,9 @@ struct Machine {
 // The command tail of a host program: its arguments joined by blanks.
 std::string CommandTailFromArguments(int argc, const char* const* argv);
 
+// Runs a program's body on a machine and returns its exit status.
+int RunProgram(Machine& machine, const std::function<void()>& body);
+
 // The machine the running program acts on; set by RunProgram.
 extern Machine* activeMachine;
 inline Machine& TheMachine() { return *activeMachine; }

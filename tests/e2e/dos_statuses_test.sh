@@ -2,9 +2,8 @@
 # WELLO.COM in DOSBox, without a window (SDL's dummy video driver): the
 # runs that end without a key. The usage screen in text mode with its
 # colours, as wello-render writes it, for no file name and for a file that
-# is not there; a card without mode 2Dh. (No read fails in DOSBox: its
-# drives pass no error of the host's files on, and its devices read as
-# empty, so the failed read's report has no test here.)
+# is not there; a card without mode 2Dh; a read that fails (a disk fault
+# made by FAULTS.COM: DOSBox's drives pass no error of the host's files on).
 #   dos_statuses_test.sh WELLO.COM STATE.COM WELLO-RENDER
 set -euo pipefail
 dos_wello=$1
@@ -57,13 +56,25 @@ done)
 pass "the usage screen at the bottom: a blue line under the title"
 
 # A card without mode 2Dh (plain VGA): text mode again, one line that says
-# why, status 200, nothing drawn.
+# why, status 202, nothing drawn.
 start_dosbox -m vgaonly "$drive" "CLS
 WELLO WELCOME.TXT"
-expect_dos_end "$drive" 200 3 "a VGA card without mode 2Dh"
+expect_dos_end "$drive" 202 3 "a VGA card without mode 2Dh"
 case $(dos_screen_line "$drive" 1) in
   "WELLO needs mode 2Dh (640 x 350, 256 colours) of an ET4000-class super-VGA card"*) ;;
   *) fail "a VGA card without mode 2Dh: the screen says '$(dos_screen_line "$drive" 1)'" ;;
 esac
 pass "a VGA card without mode 2Dh: the line says why"
 
+
+# A disk read fault on the first read: DOS asks the critical-error handler,
+# which fails the call, so the read's error is 150 + 11. The first character
+# is then a 26, whose write stops the program with the run-time error report
+# on standard output and the error's number as status, the display left in
+# the graphics mode.
+start_dosbox "$drive" "FAULTS R
+WELLO WELCOME.TXT > REPORT.TXT"
+expect_dos_end "$drive" 161 45 "a read that fails"
+[ "$(tr -d '\r' <"$drive/REPORT.TXT")" = "Runtime error 161 at 0000:0000." ] ||
+  fail "a read that fails: the report is '$(cat "$drive/REPORT.TXT")'"
+pass "a read that fails: the run-time error report"

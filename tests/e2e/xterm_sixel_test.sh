@@ -51,6 +51,17 @@ expect_end pages 0 "Esc"
 # nearest-neighbour to the very pixels chafa draws, which leaves chafa
 # nothing to smooth: no pixel is a blend of green and black. (The tests'
 # library asks for WELLO_SCALE=nearest; these runs say what they take.)
+# A page building up at fifteen times the old pace is presented many times
+# on the way, each time only in the band of rows that changed, here in
+# cells 13 pixels high (a band starts where a row's top is whole six-pixel
+# bands down): the finished pages are whole.
+start building 130x50 WELLO_PACE=15
+expect_page "first page built up in sixel bands" "-"
+xdotool key space
+expect_page "second page built up in sixel bands" "Space"
+xdotool key Escape
+expect_end building 0 "Esc"
+
 start smooth 130x45 WELLO_SCALE=
 expect_page "first page in sixel at 130 x 45" "-"
 grep -q ' 0 blended screen pixels' "$work/check.out" || fail "first page in sixel at 130 x 45: the picture is smoothed"

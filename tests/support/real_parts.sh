@@ -391,25 +391,31 @@ unused_display() {
 # IF ERRORLEVEL, which is true for that status and below), then $dos_state
 # (STATE.COM) writes STATE.BIN: the video mode, the cursor, the text screen.
 # STATE.BIN is the run's last file: its presence says the run has ended.
+# FAULTS.COM, beside STATE.COM, makes the faults that DOSBox does not.
 
-# dos_drive DIR: a fresh drive folder with WELLO.COM and STATE.COM in it.
+# dos_drive DIR: a fresh drive folder with WELLO.COM, STATE.COM and
+# FAULTS.COM in it.
 dos_drive() {
   rm -rf "$1"
   mkdir -p "$1"
   cp "$dos_wello" "$1/WELLO.COM"
   cp "$dos_state" "$1/STATE.COM"
+  cp "$(dirname "$dos_state")/FAULTS.COM" "$1/FAULTS.COM"
 }
 
-# start_dosbox [-c CYCLES] [-m MACHINE] DIR COMMAND: DOSBox (an ET4000 card,
-# cycles=max unless told) running COMMAND on drive C: = DIR. In the window
-# of the X server there is, else with no video at all; with a window, sets
-# window to it (focused, so that the keys typed reach it).
+# start_dosbox [-c CYCLES] [-m MACHINE] [-k] DIR COMMAND: DOSBox (an ET4000
+# card, cycles=max unless told) running COMMAND on drive C: = DIR. In the
+# window of the X server there is, else with no video at all; with a window,
+# sets window to it (focused, so that the keys typed reach it). With -k it
+# stays, showing what the run left, until a key is typed (DOS's PAUSE, whose
+# prompt shows in text modes only).
 start_dosbox() {
-  local cycles=max machine=svga_et4000 i
+  local cycles=max machine=svga_et4000 keep='' i
   while :; do
     case ${1:-} in
       -c) cycles=$2; shift 2 ;;
       -m) machine=$2; shift 2 ;;
+      -k) keep=pause; shift ;;
       *) break ;;
     esac
   done
@@ -423,6 +429,7 @@ start_dosbox() {
     for ((i = 1; i <= 255; i++)); do echo "if errorlevel $i set EL=$i"; done
     echo 'echo %EL%>EXIT.TXT'
     echo 'STATE'
+    echo "$keep"
   } | sed 's/$/\r/' >"$drive/RUN.BAT"
   # The picture one pixel a pixel (no scaler, no aspect correction), every
   # frame drawn, no sound.
@@ -462,6 +469,8 @@ CONF
   focus_window "$window" || fail "the DOSBox window did not get the keyboard focus"
 }
 
+# A DOSBox that a test leaves behind is ended at once: it keeps nothing that
+# needs putting back.
 stop_dosbox() {
   if [ -n "${dosbox_pid:-}" ]; then end_process "$dosbox_pid"; fi
   dosbox_pid=''
@@ -469,7 +478,8 @@ stop_dosbox() {
 }
 
 # expect_dos_end DIR STATUS MODE WHAT: the run in DIR ends (within a minute)
-# with STATUS, leaving video mode MODE (decimal).
+# with STATUS, leaving video mode MODE (decimal). DOSBox itself ends after
+# it, or (-k) waits for its key.
 expect_dos_end() {
   wait_until 60 test -s "$1/STATE.BIN" || fail "$4: the DOS run did not end ($(cat "$work/dosbox.log"))"
   local status mode
@@ -477,8 +487,6 @@ expect_dos_end() {
   mode=$(od -An -tu1 -N1 "$1/STATE.BIN" | tr -d ' ')
   [ "$status" = "$2" ] || fail "$4: status $status, not $2"
   [ "$mode" = "$3" ] || fail "$4: video mode $mode at the end, not $3"
-  wait "$dosbox_pid" 2>/dev/null || true
-  dosbox_pid=''
   pass "$4: status $2, video mode $3 at the end"
 }
 
