@@ -158,12 +158,6 @@ int SymbolOf(const uint16_t (&bases)[N], std::size_t value) {
 // the line above, the line a glyph row above.
 enum MatchKind { kBackground, kLineAbove, kGlyphRowAbove, kMatchKinds };
 
-uint32_t Load32(const uint8_t* at) {
-  uint32_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
 // The cell's four bytes whose pixels of the ink are the bits of mask
 // (pixel p as bit p; two pixels a byte, the first high).
 uint32_t CellOfMask(int mask, uint8_t ink) {
@@ -406,12 +400,15 @@ class PageDeflater::RowWriter {
   }
 
   // Which cells of row y are background, the same as the line above and the
-  // same as the glyph row above; which start three of a kind.
+  // same as the glyph row above; which start three of a kind. With one ink a
+  // cell's four bytes follow from its mask byte, so the masks are compared,
+  // sixteen cells at a time, rather than the bytes.
   void MarkCells(std::size_t y) {
-    const std::size_t glyphRow = codes_.distances[kGlyphRowAbove];
+    const std::size_t maskRow = inkCells_.rowBytes;
     const bool above = y >= 1 && row_ <= kWindow;
-    const bool glyphAbove = y >= std::size_t(platform::kCellHeight) && glyphRow <= kWindow;
-    const uint8_t* cell = data_ + y * row_ + 1;
+    const bool glyphAbove = y >= std::size_t(platform::kCellHeight) && codes_.distances[kGlyphRowAbove] <= kWindow;
+    const uint8_t* mask = inkCells_.masks.data() + y * maskRow;
+    const std::size_t glyphRow = maskRow * platform::kCellHeight;
     for (std::size_t first = 0; first < cells_; first += 64) {
       uint64_t zero = 0;
       uint64_t same = 0;
@@ -419,23 +416,19 @@ class PageDeflater::RowWriter {
       const std::size_t count = std::min<std::size_t>(64, cells_ - first);
       std::size_t c = 0;
 #ifdef __SSE2__
-      // Four cells are four 32-bit lanes.
-      const auto lanes = [](__m128i a, __m128i b) {
-        return uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b))));
-      };
+      const auto lanes = [](__m128i a, __m128i b) { return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))); };
       const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-      for (; c + 4 <= count; c += 4, cell += 4 * kCellBytes) {
-        const __m128i bytes = load(cell);
-        zero |= lanes(bytes, _mm_setzero_si128()) << c;
-        if (above) same |= lanes(bytes, load(cell - row_)) << c;
-        if (glyphAbove) sameGlyph |= lanes(bytes, load(cell - glyphRow)) << c;
+      for (; c + 16 <= count; c += 16, mask += 16) {
+        const __m128i masks = load(mask);
+        zero |= lanes(masks, _mm_setzero_si128()) << c;
+        if (above) same |= lanes(masks, load(mask - maskRow)) << c;
+        if (glyphAbove) sameGlyph |= lanes(masks, load(mask - glyphRow)) << c;
       }
 #endif
-      for (; c < count; ++c, cell += kCellBytes) {
-        const uint32_t bytes = Load32(cell);
-        zero |= uint64_t(bytes == 0) << c;
-        if (above) same |= uint64_t(bytes == Load32(cell - row_)) << c;
-        if (glyphAbove) sameGlyph |= uint64_t(bytes == Load32(cell - glyphRow)) << c;
+      for (; c < count; ++c, ++mask) {
+        zero |= uint64_t(*mask == 0) << c;
+        if (above) same |= uint64_t(*mask == mask[-std::ptrdiff_t(maskRow)]) << c;
+        if (glyphAbove) sameGlyph |= uint64_t(*mask == mask[-std::ptrdiff_t(glyphRow)]) << c;
       }
       background_[first / 64] = zero;
       sameAbove_[first / 64] = same;
@@ -517,14 +510,16 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
   const uint8_t ink = uint8_t((cells.ink == 0 ? 1 : cells.ink) * 0x11);
   if (!codes_ || codes_->ink != ink || codes_->rowBytes != row) codes_ = std::make_unique<Codes>(ink, row);
 
-  const std::size_t start = out.size();
   // Room for the most it can take: four bits a byte at most for literals
   // (and less for any match of three cells or more), the pieces of long
   // matches, the header, the check value and the bit writer's last word.
-  out.resize(start + 2 + size / 2 + size / 64 + codes_->header.size() * 2 + 64);
-  out[start] = 0x78;  // deflate, a 32 KB window
-  out[start + 1] = 0x01;  // the fastest level; with the byte before, a multiple of 31
-  RowWriter writer(*this, scanlines.data(), cells, out.data() + start + 2);
+  // The stream is written into a buffer kept from picture to picture, which
+  // is not cleared, and only its bytes are copied to out.
+  const std::size_t room = 2 + size / 2 + size / 64 + codes_->header.size() * 2 + 64;
+  if (stream_.size() < room) stream_.resize(room);
+  stream_[0] = 0x78;  // deflate, a 32 KB window
+  stream_[1] = 0x01;  // the fastest level; with the byte before, a multiple of 31
+  RowWriter writer(*this, scanlines.data(), cells, stream_.data() + 2);
   uint32_t adler = 1;  // of the scanlines; blank rows are counted, not read
   std::size_t blankBytes = 0;
   for (std::size_t y = 0; y < std::size_t(height); ++y) {
@@ -538,7 +533,7 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
   adler = AdlerOfZeros(adler, blankBytes);
   uint8_t* end = writer.Finish();
   for (const int shift : {24, 16, 8, 0}) *end++ = static_cast<uint8_t>(adler >> shift);
-  out.resize(std::size_t(end - out.data()));
+  out.insert(out.end(), stream_.data(), end);
   return true;
 }
 

@@ -2,12 +2,12 @@
 // A zlib stream of 4-bit palette scanlines for a picture of the background
 // (index 0) and at most one ink colour, as every page of the viewer is:
 // glyphs on a grid of 8-pixel cells (four bytes) whose lines repeat. Each
-// row's cells are compared, sixteen bytes at a time, with background, the
-// line above and the line a glyph row (14 lines) above; a run of three or
-// more cells of one kind is sent as a match (background as a match at
-// distance 1), and any other cell as its four literals in one code. The
-// codes are fixed, chosen for such pictures, so that the stream is written
-// in one pass with no search. bench/README.md has the figures.
+// row's cells are compared, by their masks of ink sixteen at a time, with
+// background, the line above and the line a glyph row (14 lines) above; a
+// run of three or more cells of one kind is sent as a match (background as
+// a match at distance 1), and any other cell as its four literals in one
+// code. The codes are fixed, chosen for such pictures, so that the stream
+// is written in one pass with no search. bench/README.md has the figures.
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +45,7 @@ class PageDeflater {
   std::vector<uint64_t> sameAbove_;
   std::vector<uint64_t> sameGlyphAbove_;
   std::vector<uint64_t> starts_;
+  std::vector<uint8_t> stream_;  // the zlib stream being written
 };
 
 }  // namespace encoders
