@@ -520,16 +520,27 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
   stream_[0] = 0x78;  // deflate, a 32 KB window
   stream_[1] = 0x01;  // the fastest level; with the byte before, a multiple of 31
   RowWriter writer(*this, scanlines.data(), cells, stream_.data() + 2);
-  uint32_t adler = 1;  // of the scanlines; blank rows are counted, not read
+  // The check value of the scanlines: blank rows are counted, not read, and
+  // the rows between them summed in one call, which is faster on a run of
+  // rows than on each row.
+  uint32_t adler = 1;
   std::size_t blankBytes = 0;
+  std::size_t inkRows = 0;  // not yet summed, up to row y
+  const auto sumInkRows = [&](std::size_t end) {
+    if (inkRows == 0) return;
+    adler = isal_adler32(AdlerOfZeros(adler, blankBytes), scanlines.data() + (end - inkRows) * row, inkRows * row);
+    blankBytes = 0;
+    inkRows = 0;
+  };
   for (std::size_t y = 0; y < std::size_t(height); ++y) {
-    if (writer.Row(y)) {
-      blankBytes += row;
+    if (!writer.Row(y)) {
+      ++inkRows;
       continue;
     }
-    adler = isal_adler32(AdlerOfZeros(adler, blankBytes), scanlines.data() + y * row, row);
-    blankBytes = 0;
+    sumInkRows(y);
+    blankBytes += row;
   }
+  sumInkRows(std::size_t(height));
   adler = AdlerOfZeros(adler, blankBytes);
   uint8_t* end = writer.Finish();
   for (const int shift : {24, 16, 8, 0}) *end++ = static_cast<uint8_t>(adler >> shift);
