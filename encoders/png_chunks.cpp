@@ -8,6 +8,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define WELLO_PACK_AVX2 1
+#endif
 
 #include "platform/palette.h"
 
@@ -49,6 +53,54 @@ std::vector<uint8_t> PaletteChunk(int count) {
   PutChunk(out, "PLTE", colours);
   return out;
 }
+
+#ifdef WELLO_PACK_AVX2
+// The 4-bit packing of ToNibbleScanlines 64 pixels at a time, on CPUs with
+// AVX2 (most of the time a page takes is here). Returns the pixels done;
+// any and every take the indices as ToNibbleScanlines keeps them.
+__attribute__((target("avx2"))) int PackNibblesAvx2(const uint8_t* in, int width, uint8_t* out, uint8_t* masks,
+                                                     uint8_t& any, uint8_t& every) {
+  __m256i anyLanes = _mm256_setzero_si256();
+  __m256i everyLanes = _mm256_set1_epi8(-1);
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+  const __m256i background = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 64 <= width; x += 64, out += 32) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x + 32));
+    anyLanes = _mm256_or_si256(anyLanes, _mm256_or_si256(first, second));
+    const __m256i firstBackground = _mm256_cmpeq_epi8(first, background);
+    const __m256i secondBackground = _mm256_cmpeq_epi8(second, background);
+    everyLanes = _mm256_and_si256(everyLanes, _mm256_and_si256(_mm256_or_si256(first, firstBackground),
+                                                                _mm256_or_si256(second, secondBackground)));
+    if (masks) {
+      const uint64_t lit = ~(uint64_t(uint32_t(_mm256_movemask_epi8(firstBackground))) |
+                             uint64_t(uint32_t(_mm256_movemask_epi8(secondBackground))) << 32);
+      std::memcpy(masks + x / 8, &lit, sizeof lit);
+    }
+    const __m256i firstPairs =
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(first, lowBytes), 4), _mm256_srli_epi16(first, 8));
+    const __m256i secondPairs =
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(second, lowBytes), 4), _mm256_srli_epi16(second, 8));
+    // The pack works within each 128-bit half: its quarters put back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(firstPairs, secondPairs), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+  }
+  alignas(32) uint8_t lanes[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), anyLanes);
+  for (const uint8_t lane : lanes) any |= lane;
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), everyLanes);
+  for (const uint8_t lane : lanes) every &= lane;
+  return x;
+}
+
+bool HasAvx2() {
+  // Asked once; the CPU's features are read first, as a static's
+  // initialiser may run before they are.
+  static const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return hasAvx2;
+}
+#endif
 
 }  // namespace
 
@@ -111,6 +163,12 @@ bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, s
     uint8_t* masks = cells ? cells->masks.data() + std::size_t(y) * maskBytes : nullptr;
     *out++ = 0;
     int x = 0;
+#ifdef WELLO_PACK_AVX2
+    if (HasAvx2()) {
+      x = PackNibblesAvx2(in, width, out, masks, any, every);
+      out += x / 2;
+    }
+#endif
 #ifdef __SSE2__
     // Sixteen bytes of pairs: each 16-bit lane's first pixel moved up a
     // nibble beside the second, then the lanes packed into bytes; the

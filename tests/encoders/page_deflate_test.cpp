@@ -118,57 +118,72 @@ TEST(PageDeflate, RefusesASecondInkColourAndLeavesTheOutputAsItWas) {
 }
 
 TEST(NibbleScanlines, PacksTwoPixelsAByteFirstHighAndRefusesIndicesBeyond15) {
-  // 37 pixels: a whole 32 packed at once and an odd rest.
-  std::vector<uint8_t> pixels;
-  for (int x = 0; x < 37 * 2; ++x) pixels.push_back(uint8_t(x % 16));
-  std::vector<uint8_t> scanlines;
-  ASSERT_TRUE(encoders::ToNibbleScanlines(pixels, 37, 2, scanlines));
-  ASSERT_EQ(scanlines.size(), 2u * 20);
-  for (int y = 0; y < 2; ++y) {
-    EXPECT_EQ(scanlines[y * 20], 0) << "the filter byte";
-    for (int x = 0; x < 37; ++x) {
-      const uint8_t pair = scanlines[y * 20 + 1 + x / 2];
-      EXPECT_EQ(x % 2 == 0 ? pair >> 4 : pair & 0x0F, pixels[y * 37 + x]) << x << "," << y;
+  // 37 pixels: a whole 32 packed at once and an odd rest; 109: a whole 64
+  // (on a CPU with AVX2), then 32, then the rest.
+  for (const int width : {37, 109}) {
+    const std::size_t line = std::size_t(width + 1) / 2 + 1;
+    std::vector<uint8_t> pixels;
+    // No period that would hide pixels packed in the wrong order.
+    for (int x = 0; x < width * 2; ++x) pixels.push_back(uint8_t((x * 7 + x / 16) % 16));
+    std::vector<uint8_t> scanlines;
+    ASSERT_TRUE(encoders::ToNibbleScanlines(pixels, width, 2, scanlines)) << width;
+    ASSERT_EQ(scanlines.size(), 2u * line) << width;
+    for (int y = 0; y < 2; ++y) {
+      EXPECT_EQ(scanlines[y * line], 0) << "the filter byte";
+      for (int x = 0; x < width; ++x) {
+        const uint8_t pair = scanlines[y * line + 1 + x / 2];
+        EXPECT_EQ(x % 2 == 0 ? pair >> 4 : pair & 0x0F, pixels[y * width + x]) << width << ": " << x << "," << y;
+      }
+      EXPECT_EQ(scanlines[y * line + line - 1] & 0x0F, 0) << "the padding";
     }
-    EXPECT_EQ(scanlines[y * 20 + 19] & 0x0F, 0) << "the padding";
-  }
-  for (const int at : {0, 31, 33, 36, 73}) {
-    std::vector<uint8_t> beyond = pixels;
-    beyond[at] = 16;
-    EXPECT_FALSE(encoders::ToNibbleScanlines(beyond, 37, 2, scanlines)) << at;
+    for (const int at : {0, 31, 33, 63, 64, 100, width - 1, 2 * width - 1}) {
+      if (at >= 2 * width) continue;
+      std::vector<uint8_t> beyond = pixels;
+      beyond[at] = 16;
+      EXPECT_FALSE(encoders::ToNibbleScanlines(beyond, width, 2, scanlines)) << width << ": " << at;
+    }
   }
 }
 
 TEST(NibbleScanlines, MarksThePixelsOfInkAndFindsWhetherThereIsOneInk) {
-  // 45 pixels a row: a whole 32 marked at once, and a rest of 13.
+  // 45 pixels a row: a whole 32 marked at once, and a rest of 13; 109: a
+  // whole 64 (on a CPU with AVX2), 32 and 13.
   struct Case {
     std::string name;
-    std::function<uint8_t(int x, int y)> pixel;
+    std::function<uint8_t(int x, int y, int width)> pixel;
     bool oneInk;
     uint8_t ink;
   };
   const Case cases[] = {
-      {"all background", [](int, int) { return uint8_t{0}; }, true, 0},
-      {"one ink", [](int x, int y) { return uint8_t((x * 3 + y) % 4 == 0 ? 10 : 0); }, true, 10},
-      {"a second ink among the first 32", [](int x, int y) { return uint8_t(x == 5 && y == 1 ? 7 : x % 3 ? 0 : 10); },
+      {"all background", [](int, int, int) { return uint8_t{0}; }, true, 0},
+      {"one ink", [](int x, int y, int) { return uint8_t((x * 3 + y) % 4 == 0 ? 10 : 0); }, true, 10},
+      {"a second ink among the first 32",
+       [](int x, int y, int) { return uint8_t(x == 5 && y == 1 ? 7 : x % 3 ? 0 : 10); }, false, 0},
+      {"a second ink in the rest",
+       [](int x, int y, int width) { return uint8_t(x == width - 5 && y == 2 ? 2 : x % 3 ? 0 : 10); }, false, 0},
+      {"a second ink in the second 32",
+       [](int x, int y, int) { return uint8_t(x == 40 && y == 2 ? 2 : x % 3 ? 0 : 10); }, false, 0},
+      {"inks that share bits", [](int x, int, int width) { return uint8_t(x == width - 1 ? 11 : x % 3 ? 0 : 10); },
        false, 0},
-      {"a second ink in the rest", [](int x, int y) { return uint8_t(x == 40 && y == 2 ? 2 : x % 3 ? 0 : 10); }, false, 0},
-      {"inks that share bits", [](int x, int) { return uint8_t(x == 44 ? 11 : x % 3 ? 0 : 10); }, false, 0},
   };
-  for (const Case& c : cases) {
-    const std::vector<uint8_t> pixels = Pixels({c.name, 45, 3, c.pixel});
-    std::vector<uint8_t> scanlines;
-    encoders::InkCells cells;
-    ASSERT_TRUE(encoders::ToNibbleScanlines(pixels, 45, 3, scanlines, &cells)) << c.name;
-    EXPECT_EQ(cells.oneInk, c.oneInk) << c.name;
-    if (c.oneInk) {
-      EXPECT_EQ(cells.ink, c.ink) << c.name;
-    }
-    ASSERT_EQ(cells.rowBytes, 6u) << c.name;
-    for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 45; ++x) {
-        const bool marked = cells.masks[y * 6 + x / 8] >> (x % 8) & 1;
-        EXPECT_EQ(marked, pixels[y * 45 + x] != 0) << c.name << " " << x << "," << y;
+  for (const int width : {45, 109}) {
+    for (const Case& c : cases) {
+      const std::vector<uint8_t> pixels =
+          Pixels({c.name, width, 3, [&](int x, int y) { return c.pixel(x, y, width); }});
+      std::vector<uint8_t> scanlines;
+      encoders::InkCells cells;
+      ASSERT_TRUE(encoders::ToNibbleScanlines(pixels, width, 3, scanlines, &cells)) << c.name;
+      EXPECT_EQ(cells.oneInk, c.oneInk) << width << ": " << c.name;
+      if (c.oneInk) {
+        EXPECT_EQ(cells.ink, c.ink) << width << ": " << c.name;
+      }
+      const std::size_t maskBytes = std::size_t(width + 7) / 8;
+      ASSERT_EQ(cells.rowBytes, maskBytes) << c.name;
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const bool marked = cells.masks[y * maskBytes + x / 8] >> (x % 8) & 1;
+          EXPECT_EQ(marked, pixels[y * width + x] != 0) << width << ": " << c.name << " " << x << "," << y;
+        }
       }
     }
   }
