@@ -57,10 +57,9 @@ constexpr int kAssumedCellHeight = 16;
 
 class TerminalDisplay final : public Host {
  public:
-  explicit TerminalDisplay(const Settings& settings)
-      : scale_(settings.scale), tmuxQuestion_(std::make_unique<TmuxQuestion>(environ)) {
-    // The dot symbols that a picture in symbols needs are found meanwhile,
-    // on a thread of their own that the wake signals do not reach.
+  explicit TerminalDisplay(const Settings& settings) : scale_(settings.scale) {
+    // The dot symbols that a picture in symbols needs are found from the
+    // start, on a thread of their own that the wake signals do not reach.
     const RawTerminal::WakeSignalsHeld held;
     dotSymbols_ = std::async(std::launch::async, [] { return ChafaDotSymbols(SymbolStyle{}); });
   }
@@ -107,6 +106,10 @@ class TerminalDisplay final : public Host {
   Clock::time_point lastRead_{};
 
   // Inside tmux: what it says of the pane, asked at the start.
+  // tmux takes milliseconds to answer, and starting it holds this thread up
+  // to one: it is asked once the first picture is out, which comes in
+  // symbols, and the picture comes again in pixels if tmux passes them on.
+  bool tmuxToAsk_ = !EnvironmentVariable(environ, "TMUX").empty();
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
   std::optional<TmuxPane> tmuxPane_;
   std::future<DotSymbols> dotSymbols_;
@@ -145,11 +148,9 @@ void TerminalDisplay::StartPictureScreen() {
 
 void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
   // The hint waits for tmux's word on passing pixels on.
-  if (mode.protocol == PictureProtocol::kSymbols && !tmuxQuestion_) NoteEndHint(kPixelsHint);
+  if (mode.protocol == PictureProtocol::kSymbols && !tmuxToAsk_) NoteEndHint(kPixelsHint);
   encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
   if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
-  // No picture is drawn while chafa works on another thread.
-  if (dotSymbols_.valid()) encoder_->GiveDotSymbols(SymbolStyle{}, dotSymbols_.get());
   // Pictures in pixels nearest-neighbour at any size, when asked for.
   if (scale_ == ScaleFilter::kNearest) encoder_->SetScaleFilter(ScaleFilter::kNearest);
 }
@@ -160,6 +161,7 @@ void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
 void TerminalDisplay::TakeTmuxAnswer(const Machine& machine) {
   tmuxPane_ = tmuxQuestion_->Answer();
   tmuxQuestion_.reset();
+  tmuxToAsk_ = false;
   if (tmuxPane_ && tmuxPane_->passthrough) {
     const TerminalPicture mode = ChooseTerminalPicture(Facts());
     if (mode != encoder_->Mode()) {
@@ -189,13 +191,6 @@ TerminalFacts TerminalDisplay::Facts() {
   std::string queries = std::string(kCellSizeQuery) + std::string(kDeviceAttributesQuery);
   // Inside tmux that passes pictures on, the terminal around it is asked,
   // and its TERM looked up, since that is the one to draw them.
-  // tmux takes some milliseconds to say whether it passes pictures on: the
-  // first picture does not wait for it, and comes in symbols meanwhile.
-  if (!facts.insideMultiplexer) tmuxQuestion_.reset();
-  if (tmuxQuestion_ && tmuxQuestion_->Answered()) {
-    tmuxPane_ = tmuxQuestion_->Answer();
-    tmuxQuestion_.reset();
-  }
   if (tmuxPane_ && tmuxPane_->passthrough) {
     std::string outerTerm = "TERM=" + tmuxPane_->outerTerm;
     char* outerEnvironment[] = {outerTerm.data(), nullptr};
@@ -276,6 +271,9 @@ void TerminalDisplay::Present(const Machine& machine) {
   if (!shown_.Outdated(machine)) return;
   const bool screenHoldsLast = shown_.Known();
   const IndexPicture picture = shown_.Take(machine);
+  // They are taken as late as this so that the page draws meanwhile; no
+  // picture is drawn while chafa works on another thread.
+  if (dotSymbols_.valid()) encoder_->GiveDotSymbols(SymbolStyle{}, dotSymbols_.get());
   const Clock::time_point start = Clock::now();
   std::string bytes;
   {
@@ -292,7 +290,8 @@ void TerminalDisplay::Present(const Machine& machine) {
                                     ? Clock::duration(kSymbolsInterval)
                                     : Clock::duration(kPixelsInterval);
   interval_ = std::max(floor, (lastPresent_ - start) * kPresentShare);
-  if (tmuxQuestion_) TakeTmuxAnswer(machine);
+  if (tmuxToAsk_ && !tmuxQuestion_) tmuxQuestion_ = std::make_unique<TmuxQuestion>(environ);
+  if (tmuxQuestion_ && tmuxQuestion_->Answered()) TakeTmuxAnswer(machine);
 }
 
 void TerminalDisplay::PresentWhenDue(const Machine& machine) {
@@ -350,6 +349,7 @@ void TerminalDisplay::KeyReadStarting(Machine& machine) { Present(machine); }
 void TerminalDisplay::WaitForKey(Machine& machine) {
   text_.Flush();
   Present(machine);
+  if (tmuxQuestion_) TakeTmuxAnswer(machine);
   if (!EnsureKeyboard()) {
     // No terminal to read from: nothing can come but the end.
     machine.keys.Push(pc_keys::kEsc);
@@ -376,6 +376,7 @@ void TerminalDisplay::ErrorReport(std::string_view line) {
 void TerminalDisplay::ProgramEnded(Machine& machine) {
   text_.Flush();
   Present(machine);
+  if (tmuxQuestion_) TakeTmuxAnswer(machine);
   EndPictureScreen();
   terminal_.Restore();
 }
