@@ -62,18 +62,27 @@ encoder_us() {  # PNG_ENCODERS
     /^[^ ].*: [0-9]+ pages$/ { set++ }
     /^(page deflate|two-colour deflate)/ { print set, substr($0, 43) + 0 }'
 }
-encoder_us "$build/bench/png_encoders" >"$work/us.now"
 if [ -n "$base" ]; then
   checkout_at "$base" "$work/base"
   build_targets "$work/base" wello-render png_encoders
-  encoder_us "$work/base/build/bench/png_encoders" >"$work/us.base"
 fi
+# By turns with BASE's, and the median of the runs for each set.
+for ((run = 0; run < runs; run++)); do
+  encoder_us "$build/bench/png_encoders" >>"$work/us.now.runs"
+  [ -z "$base" ] || encoder_us "$work/base/build/bench/png_encoders" >>"$work/us.base.runs"
+done
+for which in now base; do
+  [ -f "$work/us.$which.runs" ] || continue
+  for set in $(awk '{ print $1 }' "$work/us.$which.runs" | sort -un); do
+    echo "$set $(awk -v s="$set" '$1 == s { print $2 }' "$work/us.$which.runs" | median)"
+  done >"$work/us.$which"
+done
 
-echo "PNG, bytes a page (pages of each set; png_encoders on core $core, median of 9 rounds)"
+echo "PNG, bytes a page (pages of each set; png_encoders on core $core, median of 9 rounds, then of $runs runs)"
 printf '%-8s %6s %9s %8s %14s %9s %10s %12s\n' set pages wello us/page "optipng -o7 8b" ratio "optipng -o7" zopflipng
 for i in "${!names[@]}"; do
   out=$work/png-${names[$i]}
-  "$build/wello-render" "${files[$i]}" "$out" >/dev/null
+  "$build/wello-render" "${files[$i]}" "$out" >/dev/null 2>&1
   pages=$(find "$out" -name 'page-*.png' | wc -l)
   wello=$(bytes "$out"/page-*.png)
   mkdir -p "$out.8bit"

@@ -292,6 +292,13 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   int written = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
   if (written != GIF_ERROR) written = EGifPutImageDesc(gif_, rect.x, top, rect.width, bottom - top, false, map);
   if (map) GifFreeMapObject(map);
+  // giflib keeps a copy of a frame's own colours until the next frame's
+  // descriptor, and drops it unfreed when that frame has none: the copy is
+  // not needed once the descriptor is written.
+  if (gif_->Image.ColorMap) {
+    GifFreeMapObject(gif_->Image.ColorMap);
+    gif_->Image.ColorMap = nullptr;
+  }
   // The code size the image descriptor has sent is the table's.
   for (std::size_t at = 0; at < compressed_.size() && written != GIF_ERROR; at += 255) {
     const std::size_t block = std::min<std::size_t>(255, compressed_.size() - at);

@@ -164,38 +164,14 @@ uint32_t Load32(const uint8_t* at) {
   return word;
 }
 
-// A cell's four bytes in the background (nibble 0) and the ink: which of
-// its eight nibbles are ink, nibble j as bit j; -1 for any other cell. The
-// nibbles' bits, one at each 4j, are gathered by shifts.
-[[gnu::always_inline]] inline int InkMask(uint32_t cell, uint32_t inkNibbles) {
-  uint32_t lit = (cell | cell >> 1 | cell >> 2 | cell >> 3) & 0x11111111;
-  if (cell != (inkNibbles & lit * 0xF)) return -1;
-  lit = (lit | lit >> 3) & 0x03030303;
-  lit = (lit | lit >> 6) & 0x000F000F;
-  return int((lit | lit >> 12) & 0xFF);
-}
-
-// The cell whose InkMask is mask.
-uint32_t CellOfMask(int mask, uint32_t inkNibbles) {
-  uint32_t nibbles = 0;
-  for (int nibble = 0; nibble < 8; ++nibble) {
-    if (mask >> nibble & 1) nibbles |= 0xFu << (4 * nibble);
+// The cell's four bytes whose pixels of the ink are the bits of mask
+// (pixel p as bit p; two pixels a byte, the first high).
+uint32_t CellOfMask(int mask, uint8_t ink) {
+  uint32_t cell = 0;
+  for (int pixel = 0; pixel < 8; ++pixel) {
+    if (mask >> pixel & 1) cell |= uint32_t(ink & 0x0F) << (8 * (pixel / 2) + (pixel % 2 == 0 ? 4 : 0));
   }
-  return inkNibbles & nibbles;
-}
-
-// The first byte that is not background, its nibble in both halves of a
-// byte; 0x11 when there is none, so that the ink still has codes.
-uint8_t InkByte(std::span<const uint8_t> bytes) {
-  // Eight bytes at a time over the background above the first line of text.
-  std::size_t at = 0;
-  for (uint64_t eight = 0; at + 8 <= bytes.size(); at += 8) {
-    std::memcpy(&eight, bytes.data() + at, sizeof eight);
-    if (eight != 0) break;
-  }
-  const auto first = std::find_if(bytes.begin() + std::ptrdiff_t(at), bytes.end(), [](uint8_t byte) { return byte != 0; });
-  if (first == bytes.end()) return 0x11;
-  return uint8_t((*first >> 4 ? *first >> 4 : *first & 0x0F) * 0x11);
+  return cell;
 }
 
 // Adler-32 after count more zero bytes: the sum stays, the weighted sum
@@ -239,7 +215,7 @@ struct PageDeflater::Codes {
   uint8_t ink = 0;
   std::size_t rowBytes = 0;
   std::array<Code, 256> literals{};  // length 0: not a byte of background and ink
-  std::array<Code, 256> cells{};     // the four literals of a cell, by its InkMask
+  std::array<Code, 256> cells{};     // the four literals of a cell, by its pixels of ink
   std::array<std::array<Code, kLongestMatch + 1>, kMatchKinds> matches{};  // length and distance, with extra bits
   std::array<std::size_t, kMatchKinds> distances{};
   Code endOfBlock;
@@ -273,9 +249,8 @@ struct PageDeflater::Codes {
     const std::array<Code, kDistanceCodes> distanceCodes = CanonicalCodes(distanceLengths);
     for (const uint8_t byte : {uint8_t{0}, uint8_t(ink & 0x0F), uint8_t(ink & 0xF0), ink}) literals[byte] = literalCodes[byte];
     endOfBlock = literalCodes[kEndOfBlock];
-    const uint32_t inkNibbles = ink * 0x01010101u;
     for (int mask = 0; mask < 256; ++mask) {
-      const uint32_t cell = CellOfMask(mask, inkNibbles);
+      const uint32_t cell = CellOfMask(mask, ink);
       for (std::size_t byte = 0; byte < kCellBytes; ++byte) {
         const Code& literal = literals[uint8_t(cell >> (8 * byte))];
         cells[mask].bits |= literal.bits << cells[mask].length;
@@ -350,12 +325,13 @@ struct PageDeflater::Codes {
 // held, and goes on into the next row while its bytes stay the same.
 class PageDeflater::RowWriter {
  public:
-  RowWriter(PageDeflater& deflater, const uint8_t* data, uint8_t* out)
+  RowWriter(PageDeflater& deflater, const uint8_t* data, const InkCells& inkCells, uint8_t* out)
       : codes_(*deflater.codes_),
         data_(data),
         row_(codes_.rowBytes),
         cells_((row_ - 1) / kCellBytes),
-        inkNibbles_(codes_.ink * 0x01010101u),
+        inkCells_(inkCells),
+
         bits_(out),
         background_(deflater.background_),
         sameAbove_(deflater.sameAbove_),
@@ -367,13 +343,13 @@ class PageDeflater::RowWriter {
     for (const Code& code : codes_.header) bits_.Put(code);
   }
 
-  // Sends row y; false when it holds a pixel of neither colour. Returns
-  // through blank whether the row is all background.
-  bool Row(std::size_t y, bool& blank) {
+  // Sends row y; returns whether the row is all background.
+  bool Row(std::size_t y) {
     const std::size_t rowStart = y * row_;
+    const uint8_t* inkMasks = inkCells_.masks.data() + y * inkCells_.rowBytes;
     MarkCells(y);
-    blank = data_[rowStart] == 0 && RunFrom(background_, 0) >= cells_;
-    if (!Byte(rowStart)) return false;
+    bool blank = data_[rowStart] == 0 && RunFrom(background_, 0) >= cells_;
+    Byte(rowStart);
     for (std::size_t c = 0; c < cells_;) {
       const std::size_t at = rowStart + 1 + c * kCellBytes;
       if (pendingLength_ > 0) {
@@ -387,27 +363,16 @@ class PageDeflater::RowWriter {
       }
       if (!(starts_[c / 64] >> (c % 64) & 1)) {
         // Literal cells up to the next run, three to a put (16 bits each at
-        // most); a cell of neither colour is caught once they are sent.
+        // most).
         const std::size_t next = NextFrom(starts_, c, cells_);
-        const uint8_t* cell = data_ + rowStart + 1 + c * kCellBytes;
-        int otherColour = 0;
-        for (; c + 3 <= next; c += 3, cell += 3 * kCellBytes) {
-          const int first = InkMask(Load32(cell), inkNibbles_);
-          const int second = InkMask(Load32(cell + kCellBytes), inkNibbles_);
-          const int third = InkMask(Load32(cell + 2 * kCellBytes), inkNibbles_);
-          otherColour |= first | second | third;
-          const Code& a = codes_.cells[first & 0xFF];
-          const Code& b = codes_.cells[second & 0xFF];
-          const Code& d = codes_.cells[third & 0xFF];
+        for (; c + 3 <= next; c += 3) {
+          const Code& a = codes_.cells[inkMasks[c]];
+          const Code& b = codes_.cells[inkMasks[c + 1]];
+          const Code& d = codes_.cells[inkMasks[c + 2]];
           bits_.Put(a.bits | uint64_t(b.bits) << a.length | uint64_t(d.bits) << (a.length + b.length),
                     a.length + b.length + d.length);
         }
-        for (; c < next; ++c, cell += kCellBytes) {
-          const int only = InkMask(Load32(cell), inkNibbles_);
-          otherColour |= only;
-          bits_.Put(codes_.cells[only & 0xFF]);
-        }
-        if (otherColour < 0) return false;
+        for (; c < next; ++c) bits_.Put(codes_.cells[inkMasks[c]]);
         continue;
       }
       const std::size_t runs[kMatchKinds] = {RunFrom(background_, c), RunFrom(sameAbove_, c),
@@ -423,9 +388,9 @@ class PageDeflater::RowWriter {
     }
     for (std::size_t at = rowStart + 1 + cells_ * kCellBytes; at < rowStart + row_; ++at) {
       blank = blank && data_[at] == 0;
-      if (!Byte(at)) return false;
+      Byte(at);
     }
-    return true;
+    return blank;
   }
 
   // The rest, and the end of the block; returns the end of the output.
@@ -489,16 +454,14 @@ class PageDeflater::RowWriter {
   }
 
   // A byte outside the cells: it carries on the held match when it is the
-  // same as the byte the match repeats. False when it is neither colour.
-  bool Byte(std::size_t at) {
+  // same as the byte the match repeats.
+  void Byte(std::size_t at) {
     if (pendingLength_ > 0 && data_[at] == data_[at - codes_.distances[pendingKind_]]) {
       ++pendingLength_;
-      return true;
+      return;
     }
     Flush();
-    const Code& code = codes_.literals[data_[at]];
-    bits_.Put(code);
-    return code.length > 0;
+    bits_.Put(codes_.literals[data_[at]]);
   }
 
   // The held match sent, in pieces of at most the longest match and none
@@ -528,7 +491,7 @@ class PageDeflater::RowWriter {
   const uint8_t* data_;
   const std::size_t row_;
   const std::size_t cells_;
-  const uint32_t inkNibbles_;
+  const InkCells& inkCells_;
   BitWriter bits_;
   std::vector<uint64_t>& background_;
   std::vector<uint64_t>& sameAbove_;
@@ -543,12 +506,15 @@ PageDeflater::PageDeflater() = default;
 
 PageDeflater::~PageDeflater() = default;
 
-bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int height, std::vector<uint8_t>& out) {
-  if (rowBytes < 1 || height < 1) return false;
+bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int height, const InkCells& cells,
+                           std::vector<uint8_t>& out) {
+  if (rowBytes < 1 || height < 1 || !cells.oneInk || cells.ink >= 16) return false;
   const std::size_t row = std::size_t(rowBytes);
   const std::size_t size = row * std::size_t(height);
   if (scanlines.size() < size) return false;
-  const uint8_t ink = InkByte(scanlines.first(size));
+  // The ink in both halves of a byte; 1 where there is none, so that it
+  // still has codes.
+  const uint8_t ink = uint8_t((cells.ink == 0 ? 1 : cells.ink) * 0x11);
   if (!codes_ || codes_->ink != ink || codes_->rowBytes != row) codes_ = std::make_unique<Codes>(ink, row);
 
   const std::size_t start = out.size();
@@ -558,16 +524,11 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
   out.resize(start + 2 + size / 2 + size / 64 + codes_->header.size() * 2 + 64);
   out[start] = 0x78;  // deflate, a 32 KB window
   out[start + 1] = 0x01;  // the fastest level; with the byte before, a multiple of 31
-  RowWriter writer(*this, scanlines.data(), out.data() + start + 2);
+  RowWriter writer(*this, scanlines.data(), cells, out.data() + start + 2);
   uint32_t adler = 1;  // of the scanlines; blank rows are counted, not read
   std::size_t blankBytes = 0;
   for (std::size_t y = 0; y < std::size_t(height); ++y) {
-    bool blank = false;
-    if (!writer.Row(y, blank)) {
-      out.resize(start);
-      return false;
-    }
-    if (blank) {
+    if (writer.Row(y)) {
       blankBytes += row;
       continue;
     }

@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "encoders/png_chunks.h"
+
 namespace encoders {
 
 // Keeps its buffers from picture to picture; use one per thread.
@@ -25,9 +27,11 @@ class PageDeflater {
   PageDeflater& operator=(const PageDeflater&) = delete;
 
   // Appends the zlib stream of scanlines: height lines of rowBytes each (the
-  // filter byte 0, then the row's pixels, two a byte). Appends nothing and
-  // returns false when a pixel is neither the background nor the ink.
-  bool Deflate(std::span<const uint8_t> scanlines, int rowBytes, int height, std::vector<uint8_t>& out);
+  // filter byte 0, then the row's pixels, two a byte), with cells as
+  // ToNibbleScanlines found them. Appends nothing and returns false when
+  // the picture has more than one ink.
+  bool Deflate(std::span<const uint8_t> scanlines, int rowBytes, int height, const InkCells& cells,
+               std::vector<uint8_t>& out);
 
  private:
   struct Codes;

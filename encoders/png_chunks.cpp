@@ -94,43 +94,69 @@ void ToScanlines(std::span<const uint8_t> pixels, int width, int height, std::ve
   }
 }
 
-bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines) {
+bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines,
+                       InkCells* cells) {
   const std::size_t line = ScanlineBytes(width, PngColour::kPalette16);
+  const std::size_t maskBytes = (std::size_t(width) + 7) / 8;
   scanlines.resize(std::size_t(height) * line);
-  uint8_t beyond16 = 0;  // the high nibbles of every index, or'ed
+  if (cells) {
+    cells->rowBytes = maskBytes;
+    cells->masks.resize(std::size_t(height) * maskBytes + 2);  // the last row's last store takes 4 bytes
+  }
+  uint8_t any = 0;     // every index, or'ed: beyond 15 when it has a high nibble
+  uint8_t every = 0xFF;  // every index but the background's, and'ed
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = pixels.data() + std::size_t(y) * width;
     uint8_t* out = scanlines.data() + std::size_t(y) * line;
+    uint8_t* masks = cells ? cells->masks.data() + std::size_t(y) * maskBytes : nullptr;
     *out++ = 0;
     int x = 0;
 #ifdef __SSE2__
     // Sixteen bytes of pairs: each 16-bit lane's first pixel moved up a
-    // nibble beside the second, then the lanes packed into bytes.
-    __m128i high = _mm_setzero_si128();
+    // nibble beside the second, then the lanes packed into bytes; the
+    // pixels that are not background as the bits of the masks.
+    __m128i anyLanes = _mm_setzero_si128();
+    __m128i everyLanes = _mm_set1_epi8(-1);
     const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    const __m128i background = _mm_setzero_si128();
     for (; x + 32 <= width; x += 32, out += 16) {
       const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
       const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 16));
-      high = _mm_or_si128(high, _mm_or_si128(first, second));
+      anyLanes = _mm_or_si128(anyLanes, _mm_or_si128(first, second));
+      const __m128i firstBackground = _mm_cmpeq_epi8(first, background);
+      const __m128i secondBackground = _mm_cmpeq_epi8(second, background);
+      everyLanes = _mm_and_si128(everyLanes, _mm_and_si128(_mm_or_si128(first, firstBackground),
+                                                           _mm_or_si128(second, secondBackground)));
+      if (masks) {
+        const uint32_t lit = ~uint32_t(_mm_movemask_epi8(firstBackground) | _mm_movemask_epi8(secondBackground) << 16);
+        std::memcpy(masks + x / 8, &lit, sizeof lit);
+      }
       const __m128i firstPairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(first, lowBytes), 4), _mm_srli_epi16(first, 8));
       const __m128i secondPairs =
           _mm_or_si128(_mm_slli_epi16(_mm_and_si128(second, lowBytes), 4), _mm_srli_epi16(second, 8));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(firstPairs, secondPairs));
     }
     alignas(16) uint8_t lanes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), high);
-    for (const uint8_t lane : lanes) beyond16 |= lane;
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), anyLanes);
+    for (const uint8_t lane : lanes) any |= lane;
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), everyLanes);
+    for (const uint8_t lane : lanes) every &= lane;
 #endif
-    for (; x + 2 <= width; x += 2) {
-      beyond16 |= in[x] | in[x + 1];
-      *out++ = uint8_t(in[x] << 4 | (in[x + 1] & 0x0F));
+    for (int rest = x; rest < width; ++rest) {
+      any |= in[rest];
+      if (in[rest] != 0) every &= in[rest];
+      if (!masks) continue;
+      if (rest % 8 == 0) masks[rest / 8] = 0;
+      masks[rest / 8] |= uint8_t((in[rest] != 0) << (rest % 8));
     }
-    if (x < width) {
-      beyond16 |= in[x];
-      *out++ = uint8_t(in[x] << 4);
-    }
+    for (; x + 2 <= width; x += 2) *out++ = uint8_t(in[x] << 4 | (in[x + 1] & 0x0F));
+    if (x < width) *out++ = uint8_t(in[x] << 4);
   }
-  return beyond16 < 16;
+  if (cells) {
+    cells->oneInk = any == 0 || any == every;
+    cells->ink = any;
+  }
+  return any < 16;
 }
 
 }  // namespace encoders

@@ -32,8 +32,20 @@ void EndPng(std::size_t idatStart, std::vector<uint8_t>& png);
 // the filter byte 0 (none), which suits pictures that are mostly background.
 void ToScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines);
 
-// The same as 4-bit scanlines (kPalette16), two pixels a byte; false, with
-// scanlines in no particular state, when an index does not fit in 4 bits.
-bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines);
+// What laying a picture out as 4-bit scanlines finds out on the way: a byte
+// for each 8 pixels of each row (bit p: pixel p is not background), and
+// whether every pixel that is not background has one colour, the ink.
+struct InkCells {
+  std::size_t rowBytes = 0;    // of masks: (width + 7) / 8
+  std::vector<uint8_t> masks;
+  bool oneInk = false;
+  uint8_t ink = 0;  // 0 when every pixel is background
+};
+
+// The same as 4-bit scanlines (kPalette16), two pixels a byte, and, given
+// cells, what it holds of them; false, with scanlines and cells in no
+// particular state, when an index does not fit in 4 bits.
+bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, std::vector<uint8_t>& scanlines,
+                       InkCells* cells = nullptr);
 
 }  // namespace encoders

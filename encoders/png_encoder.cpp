@@ -12,10 +12,10 @@ PngEncoder::PngEncoder() : stream_(std::make_unique<isal_zstream>()), levelBuffe
 PngEncoder::~PngEncoder() = default;
 
 std::span<const uint8_t> PngEncoder::EncodeIndices(std::span<const uint8_t> pixels, int width, int height) {
-  if (ToNibbleScanlines(pixels, width, height, scanlines_)) {
+  if (ToNibbleScanlines(pixels, width, height, scanlines_, &inkCells_)) {
     const std::size_t idatStart = BeginPng(width, height, PngColour::kPalette16, png_);
     const int rowBytes = int(ScanlineBytes(width, PngColour::kPalette16));
-    if (!pageDeflater_.Deflate(scanlines_, rowBytes, height, png_) && !DeflateWithIgzip(scanlines_)) return {};
+    if (!pageDeflater_.Deflate(scanlines_, rowBytes, height, inkCells_, png_) && !DeflateWithIgzip(scanlines_)) return {};
     EndPng(idatStart, png_);
     return png_;
   }

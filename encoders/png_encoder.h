@@ -41,6 +41,7 @@ class PngEncoder {
   std::unique_ptr<isal_zstream> stream_;
   std::vector<uint8_t> levelBuffer_;
   std::vector<uint8_t> scanlines_;
+  InkCells inkCells_;
   std::vector<uint8_t> png_;
 };
 

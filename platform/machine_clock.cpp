@@ -17,8 +17,8 @@ void TakeBreakSignalAsCtrlBreak(Machine& machine) {
 // as soon as a key is waiting; at once when the pace is instant or nobody
 // watches the machine in real time.
 void HoldToPace(Machine& machine) {
-  if (!machine.shownInRealTime || IsInstant(machine.pace)) return;
-  while (!KeyInBuffer(machine)) {
+  // The pace may change during the sleep, at the user's key.
+  while (machine.shownInRealTime && !IsInstant(machine.pace) && !KeyInBuffer(machine)) {
     const Clock::time_point now = Clock::now();
     const Clock::time_point due = machine.clock.Due(machine.services, machine.pace, now);
     if (due <= now) return;
@@ -58,6 +58,13 @@ void WaitForKeyFromHost(Machine& machine) {
     machine.host->WaitForKey(machine);
     TakeBreakSignalAsCtrlBreak(machine);
   }
+  machine.clock.Restart(machine.services, machine.pace, Clock::now());
+}
+
+void StepPace(Machine& machine, PaceStep step) {
+  machine.pace = SteppedPace(machine.pace, step);
+  // The work counted so far is due now: at the new pace it would be due at
+  // another time, earlier (a burst) or later (a stall).
   machine.clock.Restart(machine.services, machine.pace, Clock::now());
 }
 

@@ -48,4 +48,8 @@ void WaitForKeyFromHost(Machine& machine);
 // The display's turn while the viewer waits for the file's data.
 void TakeFileWaitTurn(Machine& machine, std::chrono::milliseconds waited);
 
+// The user's key for the pace (see SteppedPace): the machine goes on at the
+// new pace from where the drawing stands, without a burst or a pause.
+void StepPace(Machine& machine, PaceStep step);
+
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/pace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -121,6 +123,28 @@ std::optional<Pace> ParsePace(std::string_view text) {
 std::string PaceChoices() {
   return "it can be \"period\" (the old machine's pace), \"instant\", or a factor of the period pace from 0.01 to "
          "10000, such as 4 (four times as fast) or 0.5 (half as fast)";
+}
+
+Pace SteppedPace(const Pace& pace, PaceStep step) {
+  switch (step) {
+    case PaceStep::kPeriodOrInstant:
+      return IsInstant(pace) ? kPeriodPace : kInstantPace;
+    case PaceStep::kSlower:
+      if (IsInstant(pace)) return Pace{kPeriodCosts, kFastestFactor};
+      return Pace{pace.costs, std::max(pace.factor / 2, kSlowestFactor)};
+    case PaceStep::kFaster:
+      if (IsInstant(pace)) return pace;
+      return Pace{pace.costs, std::min(pace.factor * 2, kFastestFactor)};
+  }
+  return pace;
+}
+
+std::string PaceLabel(const Pace& pace) {
+  if (pace == kPeriodPace) return "";
+  if (IsInstant(pace)) return "instant";
+  char factor[32];
+  std::snprintf(factor, sizeof factor, "%gx", pace.factor);
+  return factor;
 }
 
 }  // namespace platform

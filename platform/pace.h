@@ -73,4 +73,15 @@ std::optional<Pace> ParsePace(std::string_view text);
 // The good values, for a message about a bad one.
 std::string PaceChoices();
 
+// The user's keys for the pace while the pages are shown, as an emulator's
+// speed is changed: half as fast, twice as fast (both kept within the
+// factors above), and between the period pace and instant. Slowing the
+// instant pace gives the fastest factor; speeding it up leaves it instant.
+enum class PaceStep { kSlower, kFaster, kPeriodOrInstant };
+Pace SteppedPace(const Pace& pace, PaceStep step);
+
+// The pace in a few words for a title or a status line: empty for the
+// period pace, "instant", or the factor as "4x" or "0.5x".
+std::string PaceLabel(const Pace& pace);
+
 }  // namespace platform

@@ -29,6 +29,7 @@
   const restartButton = document.getElementById('restart');
   const saveButton = document.getElementById('save');
   const viewing = document.getElementById('viewing');
+  const paceShown = document.getElementById('pace-shown');
   const ended = document.getElementById('ended');
   const statusLine = document.getElementById('status');
   const textScreen = document.getElementById('text-screen');
@@ -201,6 +202,12 @@
         saveButton.disabled = false;
         paint();
       },
+      // The pace when it is not the period one, as the module says it.
+      showPace(label) {
+        if (state.abandoned) return;
+        paceShown.textContent = label ? `pace ${label}` : '';
+        document.body.dataset.pace = label || 'period';
+      },
       pageShown() {
         if (state.abandoned) return;
         ++state.pages;
@@ -251,6 +258,8 @@
     delete document.body.dataset.status;
     delete document.body.dataset.firstPageMs;
     viewing.textContent = file ? file.name : 'the sample, welcome.txt';
+    paceShown.textContent = '';
+    delete document.body.dataset.pace;
 
     const module = await createWello({
       instantiateWasm(imports, receive) {

@@ -32,9 +32,9 @@ constexpr uint16_t kWriteHandle = 0x4000;
 constexpr uint16_t kExit = 0x4C00;
 constexpr uint16_t kStandardOutput = 1;
 constexpr uint16_t kStandardError = 2;
-// The status of a run on a card without mode 2Dh, as for a display that
-// cannot show the file.
-constexpr int kNoGraphicsModeStatus = 200;
+// The status of a run on a card without mode 2Dh: a status of its own, so
+// that a batch file can tell a missing super-VGA card from every other end.
+constexpr int kNoGraphicsModeStatus = 202;
 
 dos::FarPointer biosBreakVector;
 

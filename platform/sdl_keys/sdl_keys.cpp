@@ -63,6 +63,9 @@ SdlKeyPress MapKeyPress(SDL_Keycode key, uint16_t modifiers) {
   if (key == SDLK_TAB) return Type(shift ? pc_keys::Extended(kShiftTabScan) : pc_keys::kTab);
   if (key == SDLK_PAUSE && ctrl) return {Action::kBreak, {}, false};
 
+  if (key == SDLK_F11 && ctrl) return {Action::kStepPace, {}, false, PaceStep::kSlower};
+  if (key == SDLK_F12 && ctrl) return {Action::kStepPace, {}, false, PaceStep::kFaster};
+  if (key == SDLK_F12 && anyAlt) return {Action::kStepPace, {}, false, PaceStep::kPeriodOrInstant};
   if (key >= SDLK_F1 && key <= SDLK_F12) {
     return Type(pc_keys::Extended(pc_keys::FunctionKeyScan(static_cast<int>(key - SDLK_F1) + 1)));
   }

@@ -31,6 +31,8 @@ void TerminalInput::TakeKeys(Machine& machine) {
   while (const std::optional<TerminalKey> key = decoder_.Next()) {
     if (key->isBreak) {
       RaiseBreak(machine);
+    } else if (key->paceStep) {
+      StepPace(machine, *key->paceStep);
     } else {
       machine.keys.Push(key->stroke);  // beyond 15 keys the PC drops them too
     }

@@ -55,6 +55,23 @@ std::optional<KeyStroke> LetterKey(char final) {
   }
 }
 
+// The pace keys among "CSI n ; m ~" (xterm: m is 1 + 1 Shift + 2 Alt + 4
+// Ctrl) and "CSI n ^" (rxvt's Ctrl): Ctrl+F11 and Ctrl+F12 (n 23, 24), and
+// Alt+F12 without Ctrl.
+constexpr int kTildeF11 = 23;
+constexpr int kTildeF12 = 24;
+std::optional<PaceStep> TildePaceKey(int n, int modifiers, char final) {
+  const int held = modifiers > 0 ? modifiers - 1 : 0;
+  const bool ctrl = (held & 4) != 0 || final == '^';
+  const bool alt = (held & 2) != 0;
+  if (ctrl && n == kTildeF11) return PaceStep::kSlower;
+  if (ctrl && n == kTildeF12) return PaceStep::kFaster;
+  if (alt && n == kTildeF12) return PaceStep::kPeriodOrInstant;
+  return std::nullopt;
+}
+
+TerminalKey PaceKey(PaceStep step) { return TerminalKey{{}, false, step}; }
+
 // A single byte below 128, as the PC reads that key.
 KeyStroke AsciiKey(unsigned char byte) {
   switch (byte) {
@@ -208,7 +225,11 @@ std::optional<TerminalKey> TerminalKeyDecoder::DecodeEscape(std::size_t& used) {
   }
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     int n = 0;
-    std::from_chars(parameters.data(), parameters.data() + parameters.size(), n);
+    const char* const end = parameters.data() + parameters.size();
+    const char* next = std::from_chars(parameters.data(), end, n).ptr;
+    int modifiers = 0;
+    if (next != end && *next == ';') std::from_chars(next + 1, end, modifiers);
+    if (const std::optional<PaceStep> step = TildePaceKey(n, modifiers, final)) return PaceKey(*step);
     if (const std::optional<KeyStroke> stroke = TildeKey(n)) return Key(*stroke);
     return std::nullopt;
   }

@@ -9,12 +9,16 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "platform/pace.h"
 
 namespace platform {
 
 struct TerminalKey {
   KeyStroke stroke;
   bool isBreak = false;  // Ctrl+C: Ctrl-Break rather than a key
+  // A pace key (Ctrl+F11, Ctrl+F12, Alt+F12, as in the window): the host's,
+  // not a key for the viewer.
+  std::optional<PaceStep> paceStep = std::nullopt;
   friend bool operator==(const TerminalKey&, const TerminalKey&) = default;
 };
 

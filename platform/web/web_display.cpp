@@ -22,6 +22,8 @@ EM_JS(void, PageShowPicture, (const uint8_t* rgba, int width, int height), {
 EM_JS(void, PageProgramEnded, (const char* screenText, const char* errorReport), {
   Module.wello.programEnded(UTF8ToString(screenText), UTF8ToString(errorReport));
 });
+// The pace, as PaceLabel gives it (empty for the period pace).
+EM_JS(void, PageShowPace, (const char* label), { Module.wello.showPace(UTF8ToString(label)); });
 // The viewer reads a key, the page as it is shown.
 EM_JS(void, PagePageShown, (), { Module.wello.pageShown(); });
 // Hands control to the browser until the page has had a key pressed.
@@ -50,6 +52,7 @@ class WebDisplay final : public Host {
   void VideoModeSet(Machine& machine) override {
     shown_.SetOverscan(machine.overscan);
     redraw_ = true;
+    PageShowPace(PaceLabel(machine.pace).c_str());
   }
   void Poll(Machine& machine) override;
   void SleepUntil(Machine& machine, std::chrono::steady_clock::time_point moment) override;
@@ -128,6 +131,10 @@ int TakeBrowserKey(Machine& machine, std::string_view key, std::string_view code
       return kKeyTaken;
     case SdlKeyPress::Action::kToggleFullScreen:
       return kKeyFullScreen;
+    case SdlKeyPress::Action::kStepPace:
+      StepPace(machine, browser.press.paceStep);
+      PageShowPace(PaceLabel(machine.pace).c_str());
+      return kKeyTaken;
     case SdlKeyPress::Action::kNone:
       break;
   }

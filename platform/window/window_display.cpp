@@ -124,14 +124,16 @@ std::string NoVideoReason(const NamedWindowSystems& tried, std::string reasons) 
 }
 
 // The window's title names the file, the first word of the command line,
-// and the settings that would show it better.
+// the pace when it is not the period one, and the settings that would show
+// the file better.
 std::string WindowTitle(const Machine& machine) {
   const std::string_view tail = machine.commandTail;
   const std::size_t start = tail.find_first_not_of(' ');
   if (start == std::string_view::npos) return "WELLO";
   const std::size_t end = tail.find(' ', start);
+  const std::string pace = PaceLabel(machine.pace);
   return "WELLO - " + std::string(tail.substr(start, end == std::string_view::npos ? end : end - start)) +
-         TitleHint(machine);
+         (pace.empty() ? "" : " [pace " + pace + "]") + TitleHint(machine);
 }
 
 // No window needs to be larger than all the screens together: a larger one
@@ -191,6 +193,7 @@ class WindowDisplay final : public Host {
   bool redraw_ = false;    // the window needs drawing whatever the picture
   ShownPicture shown_;
   ShownLess titledFor_;  // what the title's hints were made from
+  Pace titledPace_;
   Clock::duration frameTime_{};
   Clock::time_point nextFrame_{};
 };
@@ -256,6 +259,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
                              size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) EndForNoWindow(SDL_GetError());
   titledFor_ = machine.shownLess;
+  titledPace_ = machine.pace;
   SDL_SetWindowMinimumSize(window_, std::min(size.width, kSmallestWindowWidth),
                            std::min(size.height, kSmallestWindowHeight));
   largestWindow_ = LargestUsefulWindow();
@@ -300,10 +304,11 @@ void WindowDisplay::EndIfWindowLost() const {
   if (!windowSystemFailure.empty()) EndForMissingDisplay(windowSystemFailure);
 }
 
-// The title follows the hints as the viewer reads and draws on.
+// The title follows the pace and the hints as the viewer reads and draws on.
 void WindowDisplay::KeepTitle(const Machine& machine) {
-  if (!window_ || machine.shownLess == titledFor_) return;
+  if (!window_ || (machine.shownLess == titledFor_ && machine.pace == titledPace_)) return;
   titledFor_ = machine.shownLess;
+  titledPace_ = machine.pace;
   SDL_SetWindowTitle(window_, WindowTitle(machine).c_str());
 }
 
@@ -349,6 +354,10 @@ void WindowDisplay::HandleEvent(Machine& machine, const SDL_Event& event) {
           redraw_ = true;
           break;
         }
+        case SdlKeyPress::Action::kStepPace:
+          StepPace(machine, press.paceStep);
+          KeepTitle(machine);
+          break;
         case SdlKeyPress::Action::kNone:
           break;
       }

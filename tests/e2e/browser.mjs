@@ -176,5 +176,6 @@ export class Page {
   }
 }
 
-// Input.dispatchKeyEvent's modifier bit for Ctrl.
+// Input.dispatchKeyEvent's modifier bits for Alt and Ctrl.
+export const kAltKey = 1;
 export const kCtrlKey = 2;

@@ -61,3 +61,17 @@ expect_dos_picture "$work/break/page-001.png" "the page before Ctrl-Break"
 dos_key x
 expect_dos_end "$drive" 255 45 "Ctrl-Break"
 expect_dos_picture "$work/break/final.png" "the page and ^C after Ctrl-Break"
+
+# A disk fault on the second read: the first page holds the file's first
+# 128 bytes, whose end the failing refill takes for the file's; the next
+# read stops the program with status 161, the page left on the screen, as
+# wello-render draws a file of those 128 bytes.
+head -c 128 "$drive/WELCOME.TXT" >"$work/first-buffer.txt"
+"$render" --keys Esc "$work/first-buffer.txt" "$work/first-buffer" >/dev/null
+start_dosbox -k "$drive" "FAULTS 2
+WELLO WELCOME.TXT > REPORT.TXT"
+expect_dos_end "$drive" 161 45 "a later read that fails"
+expect_dos_picture "$work/first-buffer/page-001.png" "the page up to the failed read"
+[ "$(tr -d '\r' <"$drive/REPORT.TXT")" = "Runtime error 161 at 0000:0000." ] ||
+  fail "a later read that fails: the report is '$(cat "$drive/REPORT.TXT")'"
+pass "a later read that fails: the run-time error report"

@@ -56,10 +56,10 @@ done)
 pass "the usage screen at the bottom: a blue line under the title"
 
 # A card without mode 2Dh (plain VGA): text mode again, one line that says
-# why, status 200, nothing drawn.
+# why, status 202, nothing drawn.
 start_dosbox -m vgaonly "$drive" "CLS
 WELLO WELCOME.TXT"
-expect_dos_end "$drive" 200 3 "a VGA card without mode 2Dh"
+expect_dos_end "$drive" 202 3 "a VGA card without mode 2Dh"
 case $(dos_screen_line "$drive" 1) in
   "WELLO needs mode 2Dh (640 x 350, 256 colours) of an ET4000-class super-VGA card"*) ;;
   *) fail "a VGA card without mode 2Dh: the screen says '$(dos_screen_line "$drive" 1)'" ;;

@@ -104,3 +104,17 @@ for how in Escape:0 C-c:255; do
   tmux send-keys -t 0 "${how%%:*}"
   expect_pane_end "end-${how%%:*}" "${how##*:}" "tmux: ${how%%:*} part-way"
 done
+
+# The pace keys reach wello in the terminal too: at a twentieth of the pace
+# the page would take minutes, Ctrl+F12 doubles that, and Alt+F12 draws the
+# rest at once. Were either taken as a key, the page would end there: it
+# comes to rest as the whole first page.
+pane_environment="WELLO_PACE=$slow_pace" start_in_pane pace-keys "$file"
+wait_until 30 pane_shows_ink || fail "tmux, pace keys: nothing drawn"
+tmux send-keys -t 0 C-F12
+tmux send-keys -t 0 M-F12
+pane_whole_page() { pane_capture "$work/pane" && "$check" symbols "$file" - $columns $rows <"$work/pane" >/dev/null; }
+wait_until 60 pane_whole_page || fail "tmux, pace keys: after Ctrl+F12 and Alt+F12 the page is not the whole first page"
+pass "tmux, pace keys: Alt+F12 finished the page at once, and no pace key reached the viewer"
+tmux send-keys -t 0 Escape
+expect_pane_end pace-keys 0 "tmux, pace keys: Esc after the page"

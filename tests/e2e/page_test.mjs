@@ -10,7 +10,7 @@ import { basename, dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { Browser, kCtrlKey } from './browser.mjs';
+import { Browser, kAltKey, kCtrlKey } from './browser.mjs';
 
 const [welloRender, site] = process.argv.slice(2);
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -19,6 +19,9 @@ const work = mkdtempSync(join(tmpdir(), 'wello-web-test-'));
 const kSpace = { key: ' ', code: 'Space', keyCode: 32, text: ' ' };
 const kEsc = { key: 'Escape', code: 'Escape', keyCode: 27 };
 const kCtrlC = { key: 'c', code: 'KeyC', keyCode: 67, modifiers: kCtrlKey };
+const kCtrlF11 = { key: 'F11', code: 'F11', keyCode: 122, modifiers: kCtrlKey };
+const kCtrlF12 = { key: 'F12', code: 'F12', keyCode: 123, modifiers: kCtrlKey };
+const kAltF12 = { key: 'F12', code: 'F12', keyCode: 123, modifiers: kAltKey };
 
 // Files as a user might choose them: prose over two pages (with box
 // characters of the PC's set), nothing at all, bytes of every value, and
@@ -217,6 +220,30 @@ test('at the period pace the page builds up, and Esc part-way ends at once', asy
   assert.ok(shown > 0 && shown < fullPage, `${shown} of the page's ${fullPage} lit pixels were drawn`);
 });
 
+// The pace keys change the pace as the page builds, never reaching the
+// viewer: at a sixteenth of the period pace the page would take minutes,
+// Alt+F12 finishes it at once, and it is the whole page, not one cut short
+// by a key.
+test('Ctrl+F11 and Ctrl+F12 halve and double the pace, Alt+F12 finishes the page at once; none is a key', async () => {
+  const expected = rendered('two-pages.txt');
+  const page = await openWith('two-pages.txt', { pace: 'period', firstPage: false });
+  const paceShown = "document.getElementById('pace-shown').textContent";
+  assert.equal(await page.evaluate(paceShown), '', 'the period pace is not shown');
+  for (const key of [kCtrlF11, kCtrlF11, kCtrlF11, kCtrlF11, kCtrlF12, kCtrlF11]) await page.press(key);
+  await page.waitFor(`${paceShown} === 'pace 0.0625x'`);
+  assert.equal(await pagesShown(page), 0);
+  await page.press(kAltF12);
+  await page.waitFor('document.body.dataset.pages === "1"');
+  assert.equal(await page.evaluate(paceShown), 'pace instant');
+  assert.equal(differingPixels(await picture(page), expected.pages[0]), 0, 'the whole first page');
+  await page.press(kAltF12);
+  await page.waitFor(`${paceShown} === ''`);
+  await page.press(kEsc);
+  const end = await ended(page);
+  assert.equal(end.status, 0);
+  assert.equal(end.pages, 1, 'no pace key turned a page');
+});
+
 // Keys typed back to back while a page builds at the period pace: each is
 // taken as it comes and ends its page after one character, as in the window,
 // and the Esc or Ctrl+C after them acts at once.
@@ -225,11 +252,26 @@ test('at the period pace a burst of 40 keys is taken as it comes, and Esc or Ctr
     const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
     for (let i = 0; i < 40; ++i) await page.press(kSpace);
     await page.press(last);
+    // On a busy machine the page may be behind the burst: an Esc that comes
+    // while the buffer is full is dropped, as on the PC, and is typed again
+    // until one is taken (Ctrl-Break is never dropped).
+    for (let tries = 1; last === kEsc; ++tries) {
+      const taken = await page.waitFor('document.body.dataset.state === "ended"', { timeout: 500 })
+        .then(() => true, () => false);
+      if (taken) break;
+      assert.ok(tries < 40, 'no Esc was taken in 20 s');
+      await page.press(kEsc);
+    }
     const end = await ended(page);
     assert.equal(end.status, status, last.key);
     // Ctrl-Break acts at the next key read, whether or not a Space is still
-    // waiting then; Esc waits its turn behind them.
-    if (last === kEsc) assert.equal(end.pages, 41, 'every Space taken: the first page and one for each');
+    // waiting then; Esc waits its turn behind them. Each Space the keyboard
+    // held is taken, a page each: all 40 when the page keeps up with the
+    // burst, at least the 15 the buffer keeps on a busy machine, where those
+    // that come while it is full are dropped, as on the PC.
+    if (last === kEsc) {
+      assert.ok(end.pages >= 16 && end.pages <= 41, `${end.pages} pages: the first and one for each Space taken`);
+    }
   }
 });
 

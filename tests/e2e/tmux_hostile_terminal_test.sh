@@ -56,6 +56,11 @@ run_in_pane() {
 $2 $wello $3; echo \$? > $work/$1.status; stty -a > $work/$1.after" Enter
 }
 
+# The sanitizers' shadow memory grows a run's peak several times over, so
+# the bounds below are taken that many times when wello is built with one.
+memory_factor=1
+[ -n "${TSAN_OPTIONS:-}${ASAN_OPTIONS:-}" ] && memory_factor=4
+
 # A terminal that says it has 10,000 x 10,000 cells: the picture is drawn
 # within sane bounds, so a two-line file takes little memory (it took 921 MB).
 printf 'two\r\nlines\r\n' >"$work/two.txt"
@@ -67,7 +72,7 @@ wait_until 30 pane_shows '#{alternate_on}' 1 || fail "10000 x 10000 cells: no pi
 tmux send-keys -t 0 Escape
 expect_pane_end huge 0 "10000 x 10000 cells: Esc"
 peak=$(cat "$work/huge.peak")
-[ "$peak" -lt 150000 ] || fail "10000 x 10000 cells: wello took $peak KB"
+[ "$peak" -lt $((150000 * memory_factor)) ] || fail "10000 x 10000 cells: wello took $peak KB"
 pass "10000 x 10000 cells: peak $peak KB"
 
 # A kitty terminal whose window size says its cells are 300 x 150 pixels:
@@ -85,7 +90,7 @@ expect_pane_end kitty 0 "cells of 300 x 150: Esc"
 tmux pipe-pane -t 0
 peak=$(cat "$work/kitty.peak")
 sent=$(stat -c %s "$work/kitty.sent")
-[ "$peak" -lt 400000 ] || fail "cells of 300 x 150: wello took $peak KB"
+[ "$peak" -lt $((400000 * memory_factor)) ] || fail "cells of 300 x 150: wello took $peak KB"
 [ "$sent" -lt 80000000 ] || fail "cells of 300 x 150: wello sent $sent bytes"
 pass "cells of 300 x 150: peak $peak KB, $sent bytes sent"
 

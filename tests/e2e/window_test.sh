@@ -32,7 +32,8 @@ start_wello "$work/lines.txt"
 windows=$(xdotool search --onlyvisible --name "$wello_window" 2>/dev/null || true)
 [ "$(wc -l <<<"$windows")" = 1 ] || fail "more than one window: $windows"
 title=$(xdotool getwindowname "$window")
-[ "$title" = "WELLO - $work/lines.txt" ] || fail "the window is titled \"$title\", not after its file"
+# The scripts' instant pace is named too: it is not the period one.
+[ "$title" = "WELLO - $work/lines.txt [pace instant]" ] || fail "the window is titled \"$title\", not after its file"
 read -r width height <<<"$(window_size)"
 ((width >= 640 && height >= 480 && width * 3 == height * 4)) || fail "window is ${width}x${height}, not 4:3 of at least 640x480"
 pass "one window titled \"$title\", ${width}x${height}"
@@ -93,14 +94,14 @@ start_wello "$work/utf8.txt"
 unset WELLO_TEXT
 expect_picture "$work/render-utf8/page-001.png" "WELLO_TEXT=utf-8: the text as a DOS file of it shows"
 title=$(xdotool getwindowname "$window")
-[ "$title" = "WELLO - $work/utf8.txt" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
+[ "$title" = "WELLO - $work/utf8.txt [pace instant]" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
 xdotool key Escape
 expect_status 0 "Esc after the UTF-8 page"
 
 # --- The same file without WELLO_TEXT: the title says which setting shows
 # it as such while it is shown, and so does one line once wello has ended.
 start_wello "$work/utf8.txt"
-hinted_title="WELLO - $work/utf8.txt (UTF-8? WELLO_TEXT=auto)"
+hinted_title="WELLO - $work/utf8.txt [pace instant] (UTF-8? WELLO_TEXT=auto)"
 titled() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
 wait_until 30 titled "$hinted_title" ||
   fail "today's text: the window is titled \"$(xdotool getwindowname "$window")\", not \"$hinted_title\""

@@ -80,10 +80,11 @@ TEST(PageDeflate, GivesBackTheScanlinesOfEveryPictureOfBackgroundAndOneInk) {
   for (const Picture& picture : pictures) {
     const std::vector<uint8_t> pixels = Pixels(picture);
     std::vector<uint8_t> scanlines;
-    ASSERT_TRUE(encoders::ToNibbleScanlines(pixels, picture.width, picture.height, scanlines)) << picture.name;
+    encoders::InkCells cells;
+    ASSERT_TRUE(encoders::ToNibbleScanlines(pixels, picture.width, picture.height, scanlines, &cells)) << picture.name;
     const int rowBytes = int(encoders::ScanlineBytes(picture.width, encoders::PngColour::kPalette16));
     std::vector<uint8_t> stream = {0xAB};  // what was there before stays
-    ASSERT_TRUE(deflater.Deflate(scanlines, rowBytes, picture.height, stream)) << picture.name;
+    ASSERT_TRUE(deflater.Deflate(scanlines, rowBytes, picture.height, cells, stream)) << picture.name;
     ASSERT_EQ(stream.front(), 0xAB) << picture.name;
     stream.erase(stream.begin());
     EXPECT_EQ(Inflated(stream, scanlines.size()), scanlines) << picture.name;
@@ -105,11 +106,13 @@ TEST(PageDeflate, RefusesASecondInkColourAndLeavesTheOutputAsItWas) {
     for (int y = 0; y < 350; ++y) pixels[std::size_t(y) * at.width + 10] = 10;
     pixels[std::size_t(at.y) * at.width + at.x] = 7;
     std::vector<uint8_t> scanlines;
-    ASSERT_TRUE(encoders::ToNibbleScanlines(pixels, at.width, 350, scanlines));
+    encoders::InkCells cells;
+    ASSERT_TRUE(encoders::ToNibbleScanlines(pixels, at.width, 350, scanlines, &cells));
+    EXPECT_FALSE(cells.oneInk) << at.x << "," << at.y;
     std::vector<uint8_t> stream = {1, 2, 3};
     encoders::PageDeflater deflater;
     const int rowBytes = int(encoders::ScanlineBytes(at.width, encoders::PngColour::kPalette16));
-    EXPECT_FALSE(deflater.Deflate(scanlines, rowBytes, 350, stream)) << at.x << "," << at.y;
+    EXPECT_FALSE(deflater.Deflate(scanlines, rowBytes, 350, cells, stream)) << at.x << "," << at.y;
     EXPECT_EQ(stream, (std::vector<uint8_t>{1, 2, 3})) << at.x << "," << at.y;
   }
 }
@@ -133,6 +136,41 @@ TEST(NibbleScanlines, PacksTwoPixelsAByteFirstHighAndRefusesIndicesBeyond15) {
     std::vector<uint8_t> beyond = pixels;
     beyond[at] = 16;
     EXPECT_FALSE(encoders::ToNibbleScanlines(beyond, 37, 2, scanlines)) << at;
+  }
+}
+
+TEST(NibbleScanlines, MarksThePixelsOfInkAndFindsWhetherThereIsOneInk) {
+  // 45 pixels a row: a whole 32 marked at once, and a rest of 13.
+  struct Case {
+    std::string name;
+    std::function<uint8_t(int x, int y)> pixel;
+    bool oneInk;
+    uint8_t ink;
+  };
+  const Case cases[] = {
+      {"all background", [](int, int) { return uint8_t{0}; }, true, 0},
+      {"one ink", [](int x, int y) { return uint8_t((x * 3 + y) % 4 == 0 ? 10 : 0); }, true, 10},
+      {"a second ink among the first 32", [](int x, int y) { return uint8_t(x == 5 && y == 1 ? 7 : x % 3 ? 0 : 10); },
+       false, 0},
+      {"a second ink in the rest", [](int x, int y) { return uint8_t(x == 40 && y == 2 ? 2 : x % 3 ? 0 : 10); }, false, 0},
+      {"inks that share bits", [](int x, int) { return uint8_t(x == 44 ? 11 : x % 3 ? 0 : 10); }, false, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> pixels = Pixels({c.name, 45, 3, c.pixel});
+    std::vector<uint8_t> scanlines;
+    encoders::InkCells cells;
+    ASSERT_TRUE(encoders::ToNibbleScanlines(pixels, 45, 3, scanlines, &cells)) << c.name;
+    EXPECT_EQ(cells.oneInk, c.oneInk) << c.name;
+    if (c.oneInk) {
+      EXPECT_EQ(cells.ink, c.ink) << c.name;
+    }
+    ASSERT_EQ(cells.rowBytes, 6u) << c.name;
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 45; ++x) {
+        const bool marked = cells.masks[y * 6 + x / 8] >> (x % 8) & 1;
+        EXPECT_EQ(marked, pixels[y * 45 + x] != 0) << c.name << " " << x << "," << y;
+      }
+    }
   }
 }
 

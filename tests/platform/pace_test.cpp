@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/font.h"
+#include "platform/machine.h"
 #include "platform/pace.h"
 #include "tests/support/viewer_harness.h"
 
@@ -124,6 +125,84 @@ TEST(Pace, APaceIsPeriodInstantOrAFactorOfThePeriodPace) {
       {"fast", std::nullopt},
   };
   for (const Row& row : rows) EXPECT_EQ(platform::ParsePace(row.text), row.pace) << '"' << row.text << '"';
+}
+
+}  // namespace
+
+namespace {
+
+using platform::PaceStep;
+
+// The user's pace keys: halving and doubling within the factors a pace can
+// have, and the toggle between the period pace and instant.
+TEST(Pace, TheUsersKeysStepThePaceWithinItsBounds) {
+  const Pace period = platform::kPeriodPace;
+  const Pace instant = platform::kInstantPace;
+  const auto factor = [](double value) { return Pace{platform::kPeriodCosts, value}; };
+  struct Row {
+    const char* name;
+    Pace from;
+    PaceStep step;
+    Pace to;
+  };
+  const Row rows[] = {
+      {"period, slower", period, PaceStep::kSlower, factor(0.5)},
+      {"period, faster", period, PaceStep::kFaster, factor(2)},
+      {"half, faster: the period pace again", factor(0.5), PaceStep::kFaster, period},
+      {"0.015, slower: the slowest", factor(0.015), PaceStep::kSlower, factor(platform::kSlowestFactor)},
+      {"the slowest, slower: still it", factor(platform::kSlowestFactor), PaceStep::kSlower,
+       factor(platform::kSlowestFactor)},
+      {"8192, faster: the fastest", factor(8192), PaceStep::kFaster, factor(platform::kFastestFactor)},
+      {"the fastest, faster: still it", factor(platform::kFastestFactor), PaceStep::kFaster,
+       factor(platform::kFastestFactor)},
+      {"instant, faster: still instant", instant, PaceStep::kFaster, instant},
+      {"instant, slower: the fastest factor", instant, PaceStep::kSlower, factor(platform::kFastestFactor)},
+      {"period, toggled: instant", period, PaceStep::kPeriodOrInstant, instant},
+      {"instant, toggled: the period pace", instant, PaceStep::kPeriodOrInstant, period},
+      {"a factor, toggled: instant", factor(4), PaceStep::kPeriodOrInstant, instant},
+  };
+  for (const Row& row : rows) EXPECT_EQ(platform::SteppedPace(row.from, row.step), row.to) << row.name;
+
+  EXPECT_EQ(platform::PaceLabel(period), "");
+  EXPECT_EQ(platform::PaceLabel(instant), "instant");
+  EXPECT_EQ(platform::PaceLabel(factor(4)), "4x");
+  EXPECT_EQ(platform::PaceLabel(factor(0.25)), "0.25x");
+}
+
+// At a change of pace the work done so far is due at once: the page goes on
+// from where it stands at the new pace, with no burst of drawing to catch
+// up and no pause.
+TEST(Pace, AStepOfThePaceGoesOnFromWhereTheDrawingStands) {
+  using Clock = platform::MachineClock::Clock;
+  platform::Machine machine;
+  machine.pace = platform::kPeriodPace;
+  const Clock::time_point start = Clock::now();
+  ServiceCalls& calls = machine.services;
+  EXPECT_EQ(machine.clock.Due(calls, machine.pace, start), start);
+  calls.pixelsLit = 10000;
+  const auto tenThousandLit = VirtualTime(calls, machine.pace);
+  ASSERT_GT(tenThousandLit, 10ms) << "a stretch of drawing long enough to tell a pause";
+  EXPECT_EQ(machine.clock.Due(calls, machine.pace, start), start + tenThousandLit);
+
+  // The wall clock hardly moves here: without the restart, the work drawn
+  // would be due tens of milliseconds ahead (a pause), or long ago at a
+  // faster pace once the page had run on.
+  for (const PaceStep step : {PaceStep::kFaster, PaceStep::kSlower, PaceStep::kSlower}) {
+    const Clock::time_point before = Clock::now();
+    platform::StepPace(machine, step);
+    const Clock::time_point due = machine.clock.Due(calls, machine.pace, Clock::now());
+    EXPECT_GE(due, before) << "no burst: nothing is owed";
+    EXPECT_LE(due, Clock::now()) << "no pause: what is drawn is due";
+    const ServiceCalls drawn = calls;
+    calls.pixelsLit += 10000;
+    const auto stretch = machine.clock.Due(calls, machine.pace, due) - due;
+    EXPECT_EQ(stretch, VirtualTime(calls, machine.pace) - VirtualTime(drawn, machine.pace));
+    EXPECT_NEAR(std::chrono::duration<double>(stretch).count(),
+                std::chrono::duration<double>(tenThousandLit).count() / machine.pace.factor, 1e-6)
+        << "the next stretch takes its time at the new pace, factor " << machine.pace.factor;
+  }
+  platform::StepPace(machine, PaceStep::kPeriodOrInstant);
+  EXPECT_TRUE(platform::IsInstant(machine.pace));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 ;              fault: DOS's critical-error handler (INT 24h) is asked with
 ;              error code 0Bh, as DOS asks it, and when it fails the call the
 ;              read ends with carry set and error 53h;
+;   FAULTS 2   the same from the second read of a file on;
 ;   FAULTS B   the first key typed is taken for Ctrl-Break, as the keyboard
 ;              BIOS takes that: once the keyboard's interrupt (INT 9) has
 ;              put the key in the buffer, the buffer is emptied, the BIOS's
@@ -19,6 +20,7 @@ org 100h
 old21:  dd 0
 old09:  dd 0
 fault:  db 0
+passed: db 0            ; reads still to let through
 broken: db 0
 
 dos_hook:
@@ -28,6 +30,11 @@ dos_hook:
         jne     .chain
         cmp     bx, 5
         jb      .chain
+        cmp     byte [cs:passed], 0
+        je      .fail
+        dec     byte [cs:passed]
+        jmp     .chain
+.fail:
         push    bx
         push    cx
         push    dx
@@ -91,6 +98,11 @@ install:
 .skip:  lodsb
         cmp     al, ' '
         je      .skip
+        cmp     al, '2'
+        jne     .letter
+        mov     byte [passed], 1
+        mov     al, 'R'
+.letter:
         and     al, 0DFh        ; upper case
         mov     [fault], al
         mov     ax, 3521h

@@ -46,6 +46,13 @@ TEST(SdlKeyPress, MapsKeysAsTheKeyboardBiosDelivers) {
       {"F10", SDLK_F10, KMOD_NONE, Extended(0x44)},
       {"F11", SDLK_F11, KMOD_NONE, Extended(0x85)},
       {"F12", SDLK_F12, KMOD_NONE, Extended(0x86)},
+      {"Shift+F12", SDLK_F12, KMOD_LSHIFT, Extended(0x86)},
+      // The pace keys are the host's: no key for the viewer, no text.
+      {"Ctrl+F11", SDLK_F11, KMOD_LCTRL, {Action::kStepPace, {}, false, platform::PaceStep::kSlower}},
+      {"Ctrl+F12", SDLK_F12, KMOD_RCTRL, {Action::kStepPace, {}, false, platform::PaceStep::kFaster}},
+      {"Alt+F12", SDLK_F12, KMOD_LALT, {Action::kStepPace, {}, false, platform::PaceStep::kPeriodOrInstant}},
+      {"right Alt+F12", SDLK_F12, KMOD_RALT, {Action::kStepPace, {}, false, platform::PaceStep::kPeriodOrInstant}},
+      {"Alt+F11", SDLK_F11, KMOD_LALT, Extended(0x85)},
       {"Up", SDLK_UP, KMOD_NONE, Extended(0x48)},
       {"Down", SDLK_DOWN, KMOD_NONE, Extended(0x50)},
       {"Left", SDLK_LEFT, KMOD_NONE, Extended(0x4B)},

@@ -17,6 +17,7 @@ using namespace pc_keys;
 TerminalKey Plain(KeyStroke stroke) { return TerminalKey{stroke}; }
 TerminalKey Char(uint8_t code) { return TerminalKey{{code, 0}}; }
 TerminalKey Ext(uint8_t scan) { return TerminalKey{Extended(scan)}; }
+TerminalKey Pace(platform::PaceStep step) { return TerminalKey{{}, false, step}; }
 const TerminalKey kBreakKey{{0, 0}, true};
 
 std::vector<TerminalKey> Drain(TerminalKeyDecoder& decoder) {
@@ -94,6 +95,14 @@ const std::vector<KeyCase>& KeyCases() {
        {Ext(FunctionKeyScan(5)), Ext(FunctionKeyScan(6)), Ext(FunctionKeyScan(7)), Ext(FunctionKeyScan(8)),
         Ext(FunctionKeyScan(9)), Ext(FunctionKeyScan(10)), Ext(FunctionKeyScan(11)), Ext(FunctionKeyScan(12))}},
       {"Ctrl+F5 in xterm", "\x1b[15;5~", {Ext(FunctionKeyScan(5))}},
+      // The pace keys are the host's, not the viewer's.
+      {"Ctrl+F11, Ctrl+F12, Alt+F12 in xterm", "\x1b[23;5~\x1b[24;5~\x1b[24;3~",
+       {Pace(PaceStep::kSlower), Pace(PaceStep::kFaster), Pace(PaceStep::kPeriodOrInstant)}},
+      {"Ctrl+Shift+F11 and Ctrl+Alt+F12 in xterm", "\x1b[23;6~\x1b[24;7~",
+       {Pace(PaceStep::kSlower), Pace(PaceStep::kFaster)}},
+      {"Ctrl+F11, Ctrl+F12 in rxvt", "\x1b[23^\x1b[24^", {Pace(PaceStep::kSlower), Pace(PaceStep::kFaster)}},
+      {"Shift+F12 and Alt+F11 in xterm: keys", "\x1b[24;2~\x1b[23;3~",
+       {Ext(FunctionKeyScan(12)), Ext(FunctionKeyScan(11))}},
       // VT220 editing keys and function keys.
       {"VT220 Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
        {Ext(kScanIns), Ext(kScanDel), Ext(kScanPgUp), Ext(kScanPgDn)}},

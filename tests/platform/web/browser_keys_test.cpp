@@ -60,5 +60,27 @@ TEST(BrowserKeys, NamesAndCharactersBecomeThePcKeysOfTheWindowsTable) {
   }
 }
 
+// The pace keys reach the page's display as steps of the pace, never the
+// viewer: no stroke, no character typed.
+TEST(BrowserKeys, PaceKeysAreTheHostsAndTypeNothing) {
+  struct PaceCase {
+    const char* name;
+    const char* key;
+    unsigned modifiers;
+    PaceStep step;
+  };
+  const PaceCase cases[] = {
+      {"Ctrl+F11", "F11", kCtrl, PaceStep::kSlower},
+      {"Ctrl+F12", "F12", kCtrl, PaceStep::kFaster},
+      {"Alt+F12", "F12", kAlt, PaceStep::kPeriodOrInstant},
+  };
+  for (const PaceCase& c : cases) {
+    const BrowserKeyPress browser = MapBrowserKey(c.key, c.key, c.modifiers);
+    EXPECT_EQ(browser.press.action, Action::kStepPace) << c.name;
+    EXPECT_EQ(browser.press.paceStep, c.step) << c.name;
+    EXPECT_TRUE(browser.typed.empty()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace platform
