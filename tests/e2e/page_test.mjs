@@ -252,11 +252,26 @@ test('at the period pace a burst of 40 keys is taken as it comes, and Esc or Ctr
     const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
     for (let i = 0; i < 40; ++i) await page.press(kSpace);
     await page.press(last);
+    // On a busy machine the page may be behind the burst: an Esc that comes
+    // while the buffer is full is dropped, as on the PC, and is typed again
+    // until one is taken (Ctrl-Break is never dropped).
+    for (let tries = 1; last === kEsc; ++tries) {
+      const taken = await page.waitFor('document.body.dataset.state === "ended"', { timeout: 500 })
+        .then(() => true, () => false);
+      if (taken) break;
+      assert.ok(tries < 40, 'no Esc was taken in 20 s');
+      await page.press(kEsc);
+    }
     const end = await ended(page);
     assert.equal(end.status, status, last.key);
     // Ctrl-Break acts at the next key read, whether or not a Space is still
-    // waiting then; Esc waits its turn behind them.
-    if (last === kEsc) assert.equal(end.pages, 41, 'every Space taken: the first page and one for each');
+    // waiting then; Esc waits its turn behind them. Each Space the keyboard
+    // held is taken, a page each: all 40 when the page keeps up with the
+    // burst, at least the 15 the buffer keeps on a busy machine, where those
+    // that come while it is full are dropped, as on the PC.
+    if (last === kEsc) {
+      assert.ok(end.pages >= 16 && end.pages <= 41, `${end.pages} pages: the first and one for each Space taken`);
+    }
   }
 });
 

@@ -1,13 +1,10 @@
 // The animation of a run over the old machine's time: the GIF decoded frame
 // by frame against the pages the viewer showed and the run's time.
 
-#include <gif_lib.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,15 +14,19 @@
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/pace.h"
-#include "platform/palette.h"
+#include "platform/picture/shown_picture.h"
 #include "platform/program.h"
-#include "tests/support/child_process.h"
+#include "tests/support/gif_frames.h"
 #include "tests/support/viewer_harness.h"
 #include "viewer/wello.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using wello_test::Decode;
+using wello_test::Decoded;
+using wello_test::DecodeWhole;
+using wello_test::Frame;
 using wello_test::Picture;
 
 constexpr auto kHold = 1s;
@@ -93,71 +94,6 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   EXPECT_FALSE(recorder.Failed()) << recorder.Error();
   EXPECT_TRUE(gif.Close(error)) << error;
   return recorded;
-}
-
-struct Frame {
-  Picture picture;  // the whole screen once the frame is drawn
-  int hundredths = 0;
-  int64_t start = 0;  // in hundredths, the delays of the frames before
-};
-
-// The PC colour (the first of that colour) of a pixel in a colour table.
-uint8_t PcColour(const ColorMapObject* colours, uint8_t pixel) {
-  EXPECT_LT(pixel, colours->ColorCount);
-  const GifColorType& rgb = colours->Colors[pixel];
-  const auto& palette = platform::PcPalette();
-  const auto pc = std::find(palette.begin(), palette.end(), platform::Rgb{rgb.Red, rgb.Green, rgb.Blue});
-  EXPECT_NE(pc, palette.end()) << "a PC colour";
-  return uint8_t(pc - palette.begin());
-}
-
-struct Decoded {
-  int width = 0;
-  int height = 0;
-  std::vector<Frame> frames;
-};
-
-// Every frame of the GIF drawn over the ones before, as a browser shows it,
-// in the PC colours its tables give.
-Decoded DecodeWhole(const std::string& path) {
-  int code = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
-  EXPECT_NE(gif, nullptr) << GifErrorString(code);
-  Decoded decoded;
-  if (!gif) return decoded;
-  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  decoded.width = gif->SWidth;
-  decoded.height = gif->SHeight;
-  Picture screen(std::size_t(gif->SWidth) * gif->SHeight, 0);
-  int64_t start = 0;
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    const GifImageDesc& at = image.ImageDesc;
-    const ColorMapObject* colours = at.ColorMap ? at.ColorMap : gif->SColorMap;
-    GraphicsControlBlock control{};
-    DGifSavedExtensionToGCB(gif, i, &control);
-    EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "each frame drawn over the one before";
-    for (int y = 0; y < at.Height; ++y) {
-      for (int x = 0; x < at.Width; ++x) {
-        const uint8_t pixel = image.RasterBits[y * at.Width + x];
-        if (pixel != control.TransparentColor) {
-          screen[std::size_t(at.Top + y) * gif->SWidth + at.Left + x] = PcColour(colours, pixel);
-        }
-      }
-    }
-    decoded.frames.push_back({screen, control.DelayTime, start});
-    start += control.DelayTime;
-  }
-  DGifCloseFile(gif, &code);
-  return decoded;
-}
-
-// The frames of a GIF of the 640 x 350 picture.
-std::vector<Frame> Decode(const std::string& path) {
-  Decoded decoded = DecodeWhole(path);
-  EXPECT_EQ(decoded.width, 640);
-  EXPECT_EQ(decoded.height, 350);
-  return decoded.frames;
 }
 
 int64_t TotalHundredths(const std::vector<Frame>& frames) {
@@ -239,40 +175,6 @@ TEST(Animation, AKeyByTheMachinesTimeCutsThePageShort) {
   }
 }
 
-TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
-  const std::string folder = wello_test::FreshTemporaryFolder();
-  const auto made = wello_test::RunChild({WELLO_RENDER, "--animate", folder + "/a.gif", "--hold", "0.5", WELLO_SAMPLE,
-                                          folder + "/pages"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  const std::vector<Frame> frames = Decode(folder + "/a.gif");
-  ASSERT_GT(frames.size(), 10u);
-  EXPECT_GE(frames.back().hundredths, 50) << "held for --hold";
-
-  struct Row {
-    std::vector<std::string> options;
-    const char* message;
-  };
-  const Row rows[] = {
-      {{"--pace", "fast"}, "wello-render: --pace \"fast\": it can be \"period\""},
-      {{"--pace", "0"}, "wello-render: --pace \"0\": it can be"},
-      {{"--animate", folder + "/b.gif", "--hold", "-1"}, "wello-render: --hold needs a number of seconds"},
-      {{"--animate", folder + "/b.gif", "--hold", "soon"}, "wello-render: --hold needs a number of seconds"},
-      {{"--hold", "2"}, "wello-render: --hold is for an animation"},
-      {{"--animate", ""}, "wello-render: --animate needs the name"},
-      {{"--pace", "instant", "--keys", "x@500ms"}, "wello-render: KEY@Tms keys need the machine's time"},
-      {{"--keys", "x@5s"}, "wello-render: bad key entry 'x@5s'"},
-  };
-  for (const Row& row : rows) {
-    std::vector<std::string> arguments = {WELLO_RENDER};
-    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
-    arguments.insert(arguments.end(), {WELLO_SAMPLE, folder + "/never"});
-    const auto refused = wello_test::RunChild(arguments);
-    EXPECT_EQ(refused.status, 2) << row.message;
-    EXPECT_EQ(refused.err.rfind(row.message, 0), 0u) << refused.err;
-  }
-  EXPECT_FALSE(std::ifstream(folder + "/b.gif")) << "no animation from a refused command line";
-}
-
 // With the pixels beyond the picture, and in the window's 4:3 shape (each of
 // the GIF's lines the picture's line under its middle), the held frames are
 // the pages as the whole grid shows them.
@@ -303,69 +205,6 @@ TEST(Animation, TheFramesTakeThePagesShape) {
       ++page;
     }
     EXPECT_EQ(page, run.pages.size()) << c.name;
-  }
-}
-
-TEST(Animation, WelloRenderMakesTheGifInThePagesShape) {
-  const std::string folder = wello_test::FreshTemporaryFolder();
-  struct Row {
-    std::vector<std::string> options;
-    int width;
-    int height;
-  };
-  for (const Row& row : {Row{{}, 640, 350}, Row{{"--aspect", "4:3"}, 640, 480}, Row{{"--overscan"}, 656, 351},
-                         Row{{"--aspect", "4:3", "--overscan"}, 656, 481}}) {
-    std::vector<std::string> arguments = {WELLO_RENDER, "--animate", folder + "/a.gif", "--pace", "instant"};
-    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
-    arguments.insert(arguments.end(), {WELLO_SAMPLE, folder + "/pages"});
-    const auto made = wello_test::RunChild(arguments);
-    ASSERT_EQ(made.status, 0) << made.err;
-    const Decoded gif = DecodeWhole(folder + "/a.gif");
-    EXPECT_EQ(gif.width, row.width) << row.options.size();
-    EXPECT_EQ(gif.height, row.height) << row.options.size();
-  }
-}
-
-// Pictures of every kind the GIF may be given, written frame by frame and
-// decoded again: each frame must show its picture exactly, whichever table
-// and transparency the writer chose for it.
-TEST(GifAnimation, EveryFrameDecodesToItsPicture) {
-  Picture text(640 * 350, 0);
-  for (int y = 20; y < 60; ++y) {
-    for (int x = 8; x < 600; ++x) text[y * 640 + x] = (x * 7 + y * 3) % 5 == 0 ? platform::kLightGreen : 0;
-  }
-  Picture more = text;  // more text on two lines, the first between old text
-  for (int x = 600; x < 632; ++x) more[30 * 640 + x] = platform::kLightGreen;
-  for (int x = 8; x < 100; ++x) more[80 * 640 + x] = platform::kLightGreen;
-  Picture grey = more;  // a colour beyond the global table's two
-  grey[100 * 640 + 50] = platform::kLightGrey;
-  Picture beyond = grey;  // and one beyond the 16
-  beyond[200 * 640 + 300] = 200;
-  Picture erased = beyond;  // a pixel of ink gone again
-  erased[30 * 640 + 610] = 0;
-  const Picture black(640 * 350, 0);
-  const std::vector<Picture> pictures = {black, text, more, more, grey, beyond, erased, black, text};
-  for (const int shownHeight : {350, 480}) {
-    const std::string path = wello_test::FreshTemporaryFolder() + "/frames.gif";
-    std::string error;
-    encoders::OutputFile file;
-    ASSERT_EQ(file.Open(path, error), encoders::OutputFile::Opened::kYes) << error;
-    encoders::GifAnimation gif;
-    ASSERT_TRUE(gif.Open(std::move(file), 640, 350, shownHeight, error)) << error;
-    for (const Picture& picture : pictures) ASSERT_TRUE(gif.AddFrame(picture, 5, error)) << error;
-    ASSERT_TRUE(gif.Close(error)) << error;
-    const Decoded decoded = DecodeWhole(path);
-    ASSERT_EQ(decoded.height, shownHeight);
-    ASSERT_EQ(decoded.frames.size(), pictures.size());
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-      Picture expected;
-      for (int line = 0; line < shownHeight; ++line) {
-        const auto from = pictures[i].begin() + std::ptrdiff_t((2 * line + 1) * 350 / (2 * shownHeight)) * 640;
-        expected.insert(expected.end(), from, from + 640);
-      }
-      EXPECT_TRUE(decoded.frames[i].picture == expected) << "frame " << i << ", " << shownHeight << " lines";
-      EXPECT_EQ(decoded.frames[i].hundredths, 5) << "frame " << i;
-    }
   }
 }
 

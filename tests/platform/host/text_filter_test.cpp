@@ -121,4 +121,36 @@ TEST(DosText, AFailingReadStillGivesItsRunTimeError) {
   }
 }
 
+TEST(Utf8TextJudge, SaysOfAStartInPiecesWhatItSaysOfTheWhole) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool utf8Text;
+  };
+  const Row rows[] = {
+      {"umlauts, CR LF", "Gr\xC3\xBC\xC3\x9F" "e\r\nZeile\r\n", true},
+      {"plain text with LF", "one\ntwo\n", true},
+      {"plain text with CR LF", "one\r\ntwo\r\n", false},
+      {"LF and a lone CR", "one\rtwo\nthree", false},
+      {"no line end, no umlaut", "just words", false},
+      {"a byte that is no UTF-8", "bad \xFF byte\n", false},
+      {"code page 437 umlauts", "Gr\x81\xE1" "e\r\n", false},
+      {"a start without its continuation", "\xC3(\n", false},
+      {"the replacement character itself", "\xEF\xBF\xBD\n", true},
+      {"a character broken off at the end", "line\nand \xE2\x94", true},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(platform::LooksLikeUtf8Text(row.bytes), row.utf8Text) << row.name;
+    for (std::size_t split = 0; split <= row.bytes.size(); ++split) {
+      platform::Utf8TextJudge judge;
+      judge.Take(std::string_view(row.bytes).substr(0, split));
+      judge.Take(std::string_view(row.bytes).substr(split));
+      EXPECT_EQ(judge.LooksLikeUtf8Text(), row.utf8Text) << row.name << ", split at " << split;
+    }
+    platform::Utf8TextJudge oneByteAPiece;
+    for (const char byte : row.bytes) oneByteAPiece.Take(std::string_view(&byte, 1));
+    EXPECT_EQ(oneByteAPiece.LooksLikeUtf8Text(), row.utf8Text) << row.name << ", one byte a piece";
+  }
+}
+
 }  // namespace
