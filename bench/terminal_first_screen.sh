@@ -34,32 +34,47 @@ tmux set-option -g default-terminal tmux-256color
 tmux set-option -g remain-on-exit on
 pane=$(tmux display -p '#{pane_id}')
 
-coproc control { command tmux -S "$socket" -f /dev/null -C attach; }
-send() { printf '%s\n' "$1" >&"${control[1]}"; }
-# The answer to the last command: the lines between %begin and %end.
+# The control client's answers go to a file, not a pipe: bash reads a pipe
+# a byte at a time, which made asking for a screen of symbols (9 KB of
+# UTF-8) take 5.8 ms against 1.6 ms for less's text, and that time was
+# counted against wello. From a file it reads in blocks.
+mkfifo "$work/to-tmux"
+: >"$work/from-tmux"
+command tmux -S "$socket" -f /dev/null -C attach <"$work/to-tmux" >"$work/from-tmux" &
+control=$!
+exec {to_tmux}>"$work/to-tmux" {from_tmux}<"$work/from-tmux"
+send() { printf '%s\n' "$1" >&"$to_tmux"; }
+# The answer to the last command, the lines between %begin and %end, in
+# reply. A line still being written is read again until it is whole.
+partial=""
 answer() {
   local line text=""
-  while IFS= read -r line <&"${control[0]}"; do
+  for (( ; ; )); do
+    if ! IFS= read -r line <&"$from_tmux"; then
+      partial+=$line
+      kill -0 "$control" 2>/dev/null || { echo "tmux's control client has gone" >&2; exit 1; }
+      continue
+    fi
+    line=$partial$line
+    partial=""
     case $line in
       %begin*) text="" ;;
-      %end* | %error*) printf '%s' "$text"; return 0 ;;
+      %end* | %error*) reply=${text%$'\n'}; return 0 ;;
       %*) ;;
       *) text+="$line"$'\n' ;;
     esac
   done
-  echo "tmux's control client has gone" >&2
-  exit 1
 }
 # Attaching gives an answer of its own first: read up to a marked one.
 send "display -p ready"
 while :; do
-  reply=$(answer) || exit 1
+  answer
   [ "$reply" = ready ] && break
 done
 send "refresh-client -f no-output"
-answer >/dev/null
+answer
 send "resize-window -t $pane -x $columns -y $rows"
-answer >/dev/null
+answer
 
 sample=$root/samples/welcome.txt
 dense=$work/dense.txt
@@ -75,7 +90,7 @@ done
 start() {  # COMMAND
   send "respawn-pane -k -t $pane '$1'"
 }
-screen() {
+screen() {  # into reply
   send "capture-pane -p -t $pane"
   answer
 }
@@ -85,9 +100,10 @@ declare -A settled
 for entry in "${commands[@]}"; do
   name=${entry%%:*}
   start "${entry#*:}"
-  answer >/dev/null
+  answer
   sleep 2
-  settled[$name]=$(screen) || exit 1
+  screen
+  settled[$name]=$reply
   [ -n "$(tr -d ' \n' <<<"${settled[$name]}")" ] || { echo "$name shows nothing" >&2; exit 1; }
 done
 
@@ -96,13 +112,13 @@ for ((run = 0; run < runs; run++)); do
   for entry in "${commands[@]}"; do
     name=${entry%%:*}
     send "respawn-pane -k -t $pane 'sleep 100000'"
-    answer >/dev/null
+    answer
     sleep 0.2
     began=$EPOCHREALTIME
     start "${entry#*:}"
-    answer >/dev/null
+    answer
     deadline=$((SECONDS + 10))
-    until shown=$(screen) || exit 1; [ "$shown" = "${settled[$name]}" ]; do
+    until screen; [ "$reply" = "${settled[$name]}" ]; do
       [ $SECONDS -lt $deadline ] || { echo "$name: no full screen within 10 s" >&2; exit 1; }
     done
     ended=$EPOCHREALTIME

@@ -106,17 +106,23 @@ std::optional<std::string> DrawDotSymbols(const std::vector<uint8_t>& dots, Pict
     if (backgrounds[colour].empty()) backgrounds[colour] = Background(static_cast<uint8_t>(colour), colours);
     return backgrounds[colour];
   };
+  // Every cell is its ink on black, or black on its ink where chafa's
+  // choice is the symbol inverted: then in reverse video, which costs a few
+  // bytes where setting both colours again would cost twenty. The colours
+  // and reverse video hold from row to row, so each is sent only where it
+  // changes, and the terminal has that much less to take in.
+  bytes += background(0);
+  int shownForeground = -1;  // what was set last
+  bool shownReverse = false;
   char position[32];
   for (int row = 0; row < area.rows; ++row) {
-    std::snprintf(position, sizeof position, "\x1b[%d;%dH", area.row + row, area.column);
-    bytes += position;
-    // Every cell is its ink on black, or black on its ink where chafa's
-    // choice is the symbol inverted: then in reverse video, which costs a
-    // few bytes where setting both colours again would cost twenty, and
-    // the terminal has that much less to take in.
-    bytes += background(0);
-    int shownForeground = -1;  // what was set last
-    bool shownReverse = false;
+    // The next row in the first column is a line end away.
+    if (row > 0 && area.column == 1) {
+      bytes += "\r\n";
+    } else {
+      std::snprintf(position, sizeof position, "\x1b[%d;%dH", area.row + row, area.column);
+      bytes += position;
+    }
     for (int column = 0; column < area.columns; ++column) {
       uint8_t pattern = 0;
       int colour = 0;

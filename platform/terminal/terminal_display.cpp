@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +57,12 @@ constexpr int kAssumedCellHeight = 16;
 
 class TerminalDisplay final : public Host {
  public:
-  explicit TerminalDisplay(const Settings& settings)
-      : scale_(settings.scale), tmuxQuestion_(std::make_unique<TmuxQuestion>(environ)) {}
+  explicit TerminalDisplay(const Settings& settings) : scale_(settings.scale) {
+    // The dot symbols that a picture in symbols needs are found from the
+    // start, on a thread of their own that the wake signals do not reach.
+    const RawTerminal::WakeSignalsHeld held;
+    dotSymbols_ = std::async(std::launch::async, [] { return ChafaDotSymbols(SymbolStyle{}); });
+  }
   ~TerminalDisplay() override { text_.Flush(); }
 
   void VideoModeSet(Machine& machine) override;
@@ -75,6 +80,8 @@ class TerminalDisplay final : public Host {
   void EndPictureScreen();
   bool EnsureKeyboard();
   TerminalFacts Facts();
+  void MakeEncoder(TerminalPicture mode);
+  void TakeTmuxAnswer(const Machine& machine);
   void Relayout();
   void Present(const Machine& machine);
   void PresentWhenDue(const Machine& machine);
@@ -99,9 +106,13 @@ class TerminalDisplay final : public Host {
   Clock::time_point lastRead_{};
 
   // Inside tmux: what it says of the pane, asked at the start.
+  // tmux takes milliseconds to answer, and starting it holds this thread up
+  // to one: it is asked once the first picture is out, which comes in
+  // symbols, and the picture comes again in pixels if tmux passes them on.
+  bool tmuxToAsk_ = !EnvironmentVariable(environ, "TMUX").empty();
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
   std::optional<TmuxPane> tmuxPane_;
-  std::optional<DotSymbols> foundDotSymbols_;
+  std::future<DotSymbols> dotSymbols_;
 };
 
 void TerminalDisplay::VideoModeSet(Machine& machine) {
@@ -125,16 +136,7 @@ void TerminalDisplay::StartPictureScreen() {
   if (!EnsureKeyboard()) {
     EndForMissingDisplay("no terminal to show the pages in: /dev/tty cannot be opened");
   }
-  if (!encoder_) {
-    const TerminalPicture mode = ChooseTerminalPicture(Facts());
-    if (mode.protocol == PictureProtocol::kSymbols) NoteEndHint(kPixelsHint);
-    encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
-    if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
-    if (foundDotSymbols_) encoder_->GiveDotSymbols(SymbolStyle{}, *foundDotSymbols_);
-    foundDotSymbols_.reset();
-    // Pictures in pixels nearest-neighbour at any size, when asked for.
-    if (scale_ == ScaleFilter::kNearest) encoder_->SetScaleFilter(ScaleFilter::kNearest);
-  }
+  if (!encoder_) MakeEncoder(ChooseTerminalPicture(Facts()));
   terminal_.EnterPictureScreen(encoder_->RemovePictures());
   pictureShown_ = true;
   shown_.Forget();
@@ -142,6 +144,36 @@ void TerminalDisplay::StartPictureScreen() {
   // The first present is due one interval on, or when a key is awaited: a
   // page that draws faster comes whole, without a part-page before it.
   lastPresent_ = Clock::now();
+}
+
+void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
+  // The hint waits for tmux's word on passing pixels on.
+  if (mode.protocol == PictureProtocol::kSymbols && !tmuxToAsk_) NoteEndHint(kPixelsHint);
+  encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
+  if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
+  // Pictures in pixels nearest-neighbour at any size, when asked for.
+  if (scale_ == ScaleFilter::kNearest) encoder_->SetScaleFilter(ScaleFilter::kNearest);
+}
+
+// tmux's answer, awaited once the first picture is out: where tmux passes
+// pictures on to a terminal that draws pixels, the picture comes again in
+// them.
+void TerminalDisplay::TakeTmuxAnswer(const Machine& machine) {
+  tmuxPane_ = tmuxQuestion_->Answer();
+  tmuxQuestion_.reset();
+  tmuxToAsk_ = false;
+  if (tmuxPane_ && tmuxPane_->passthrough) {
+    const TerminalPicture mode = ChooseTerminalPicture(Facts());
+    if (mode != encoder_->Mode()) {
+      MakeEncoder(mode);
+      terminal_.SetPictureScreenLeave(encoder_->RemovePictures());
+      Relayout();
+      Present(machine);
+      return;
+    }
+    encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
+  }
+  if (encoder_->Mode().protocol == PictureProtocol::kSymbols) NoteEndHint(kPixelsHint);
 }
 
 void TerminalDisplay::EndPictureScreen() {
@@ -159,13 +191,6 @@ TerminalFacts TerminalDisplay::Facts() {
   std::string queries = std::string(kCellSizeQuery) + std::string(kDeviceAttributesQuery);
   // Inside tmux that passes pictures on, the terminal around it is asked,
   // and its TERM looked up, since that is the one to draw them.
-  if (facts.insideMultiplexer && tmuxQuestion_) {
-    // While tmux makes up its answer, the dot symbols that a picture in
-    // symbols needs are found: the first one need not wait for them then.
-    if (!tmuxQuestion_->Answered()) foundDotSymbols_ = ChafaDotSymbols(SymbolStyle{});
-    tmuxPane_ = tmuxQuestion_->Answer();
-  }
-  tmuxQuestion_.reset();
   if (tmuxPane_ && tmuxPane_->passthrough) {
     std::string outerTerm = "TERM=" + tmuxPane_->outerTerm;
     char* outerEnvironment[] = {outerTerm.data(), nullptr};
@@ -246,6 +271,9 @@ void TerminalDisplay::Present(const Machine& machine) {
   if (!shown_.Outdated(machine)) return;
   const bool screenHoldsLast = shown_.Known();
   const IndexPicture picture = shown_.Take(machine);
+  // They are taken as late as this so that the page draws meanwhile; no
+  // picture is drawn while chafa works on another thread.
+  if (dotSymbols_.valid()) encoder_->GiveDotSymbols(SymbolStyle{}, dotSymbols_.get());
   const Clock::time_point start = Clock::now();
   std::string bytes;
   {
@@ -262,6 +290,8 @@ void TerminalDisplay::Present(const Machine& machine) {
                                     ? Clock::duration(kSymbolsInterval)
                                     : Clock::duration(kPixelsInterval);
   interval_ = std::max(floor, (lastPresent_ - start) * kPresentShare);
+  if (tmuxToAsk_ && !tmuxQuestion_) tmuxQuestion_ = std::make_unique<TmuxQuestion>(environ);
+  if (tmuxQuestion_ && tmuxQuestion_->Answered()) TakeTmuxAnswer(machine);
 }
 
 void TerminalDisplay::PresentWhenDue(const Machine& machine) {
@@ -319,6 +349,7 @@ void TerminalDisplay::KeyReadStarting(Machine& machine) { Present(machine); }
 void TerminalDisplay::WaitForKey(Machine& machine) {
   text_.Flush();
   Present(machine);
+  if (tmuxQuestion_) TakeTmuxAnswer(machine);
   if (!EnsureKeyboard()) {
     // No terminal to read from: nothing can come but the end.
     machine.keys.Push(pc_keys::kEsc);
@@ -345,6 +376,7 @@ void TerminalDisplay::ErrorReport(std::string_view line) {
 void TerminalDisplay::ProgramEnded(Machine& machine) {
   text_.Flush();
   Present(machine);
+  if (tmuxQuestion_) TakeTmuxAnswer(machine);
   EndPictureScreen();
   terminal_.Restore();
 }

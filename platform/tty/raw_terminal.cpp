@@ -225,14 +225,24 @@ void RawTerminal::EnterRawInput() {
 
 void RawTerminal::EnterPictureScreen(std::string_view leaveFirst) {
   if (state.descriptor < 0 || state.wantPictureScreen) return;
-  std::string leave = kLeaveStart;
-  leave += leaveFirst;
-  leave += kLeaveEnd;
-  state.leaveLength = std::min(leave.size(), sizeof state.leaveSequence);
-  std::memcpy(state.leaveSequence, leave.data(), state.leaveLength);
+  SetPictureScreenLeave(leaveFirst);
   state.pictureScreen = 1;
   state.wantPictureScreen = true;
   Write(kEnterPictureScreen);
+}
+
+void RawTerminal::SetPictureScreenLeave(std::string_view leaveFirst) {
+  std::string leave = kLeaveStart;
+  leave += leaveFirst;
+  leave += kLeaveEnd;
+  // No signal's restore sees it half written.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+  state.leaveLength = std::min(leave.size(), sizeof state.leaveSequence);
+  std::memcpy(state.leaveSequence, leave.data(), state.leaveLength);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool RawTerminal::PictureScreenShown() const { return state.pictureScreen != 0; }

@@ -42,6 +42,8 @@ class RawTerminal {
   // The alternate screen, cleared, without a cursor. leaveFirst is sent
   // first on the way back (to remove pictures the terminal keeps).
   void EnterPictureScreen(std::string_view leaveFirst);
+  // What is sent first on the way back from now on.
+  void SetPictureScreenLeave(std::string_view leaveFirst);
   // Everything as it was when the terminal was opened.
   void Restore();
   // The alternate screen is there now (not left for a stop).
