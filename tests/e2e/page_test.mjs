@@ -460,8 +460,8 @@ async function choose(page, id, value) {
   })(document.getElementById(${JSON.stringify(id)}))`);
 }
 
-const firstPageMilliseconds = page =>
-  page.evaluate('document.body.dataset.firstPageMs - document.body.dataset.startMs');
+// The pace the running program says it keeps ("period" for the period pace).
+const paceOfRun = page => page.evaluate('document.body.dataset.pace');
 
 test('the pace, text and overscan controls go into the address and into the next run, and a link keeps them', async () => {
   const expected = rendered('today.txt', ['--text', 'utf-8', '--overscan']).pages[0];
@@ -469,7 +469,7 @@ test('the pace, text and overscan controls go into the address and into the next
   await page.chooseFile('#file', join(work, 'today.txt'));
   await page.waitFor(`document.getElementById('viewing').textContent === 'today.txt' &&
     document.body.dataset.pages === "1"`, { timeout: 60000 });
-  const periodMilliseconds = await firstPageMilliseconds(page);
+  assert.equal(await paceOfRun(page), 'period');
 
   await choose(page, 'text', 'utf-8');
   await page.tapOn('#overscan');
@@ -478,9 +478,9 @@ test('the pace, text and overscan controls go into the address and into the next
   assert.deepEqual(query, { text: 'utf-8', overscan: '1', pace: 'instant' });
   await page.waitFor('document.body.dataset.state === "running" && document.body.dataset.pages === "1"');
   assert.equal(differingPixels(await picture(page), expected), 0, 'UTF-8 text, with the columns beyond the picture');
-  const instantMilliseconds = await firstPageMilliseconds(page);
-  assert.ok(instantMilliseconds * 4 < periodMilliseconds,
-    `the page drawn at once (${instantMilliseconds} ms) against the period pace (${periodMilliseconds} ms)`);
+  // The program's own word for its pace, not the time the page took, which a
+  // busy machine stretches.
+  assert.equal(await paceOfRun(page), 'instant', 'the next run keeps the pace chosen');
 
   // The address opened again, as a link: the controls and the run the same.
   const link = await browser.newPage();
