@@ -140,14 +140,14 @@ done
 
 pane_shows() { [ "$(tmux display -p -t 0 "$1")" = "$2" ]; }  # FORMAT TEXT
 
-# The terminal itself as the file: what is typed is the file's text (an Esc
-# too, if the file's reader takes it before the keyboard does), and Ctrl+C
-# still stops it, as a signal that does not go through the reader.
+# The terminal itself as the file: Ctrl+C still stops it, as a signal that
+# does not go through the file's reader. (Text typed there goes to the file's
+# reader or to the keyboard, whichever reads first, and a key that reaches the
+# keyboard while the viewer waits for the file ends the viewing: no text is
+# typed first, so that the end does not depend on that race.)
 for device in /dev/tty /dev/stdin; do
   start "device-${device##*/}" "$device"
   wait_until 30 pane_shows '#{alternate_on}' 1 || fail "wello $device: no picture screen"
-  tmux send-keys -t 0 "typed into the file"
-  sleep 0.3
   tmux send-keys -t 0 C-c
   expect_pane_end "device-${device##*/}" 255 "wello $device, Ctrl+C"
 done
