@@ -10,7 +10,7 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define WELLO_PACK_AVX2 1
+#define PACK_WITH_AVX2 1
 #endif
 
 #include "platform/palette.h"
@@ -54,7 +54,7 @@ std::vector<uint8_t> PaletteChunk(int count) {
   return out;
 }
 
-#ifdef WELLO_PACK_AVX2
+#ifdef PACK_WITH_AVX2
 // The 4-bit packing of ToNibbleScanlines 64 pixels at a time, on CPUs with
 // AVX2 (most of the time a page takes is here). Returns the pixels done;
 // any and every take the indices as ToNibbleScanlines keeps them.
@@ -163,7 +163,7 @@ bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, s
     uint8_t* masks = cells ? cells->masks.data() + std::size_t(y) * maskBytes : nullptr;
     *out++ = 0;
     int x = 0;
-#ifdef WELLO_PACK_AVX2
+#ifdef PACK_WITH_AVX2
     if (HasAvx2()) {
       x = PackNibblesAvx2(in, width, out, masks, any, every);
       out += x / 2;

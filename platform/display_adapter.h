@@ -18,6 +18,6 @@ uint8_t BiosReadPixel(int16_t x, int16_t y);
 
 // The emulated machine defines the pixel services inline; the DOS program
 // has them in platform/dos/.
-#ifndef WELLO_DOS
+#ifndef BUILD_FOR_DOS
 #include "platform/machine_adapter.h"
 #endif
