@@ -11,6 +11,7 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include "encoders/vector_registers.h"
 #include "platform/font.h"
 
 namespace encoders {
@@ -529,6 +530,7 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
   const auto sumInkRows = [&](std::size_t end) {
     if (inkRows == 0) return;
     adler = isal_adler32(AdlerOfZeros(adler, blankBytes), scanlines.data() + (end - inkRows) * row, inkRows * row);
+    ClearUpperVectorHalves();
     blankBytes = 0;
     inkRows = 0;
   };

@@ -8,11 +8,21 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+// The AVX2 packing is built where the compiler can make it and taken where
+// the CPU has it; -DPACK_WITH_AVX2=0 builds the SSE2 packing alone, as a
+// CPU without AVX2 runs it.
+#ifndef PACK_WITH_AVX2
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
 #define PACK_WITH_AVX2 1
+#else
+#define PACK_WITH_AVX2 0
+#endif
+#endif
+#if PACK_WITH_AVX2
+#include <immintrin.h>
 #endif
 
+#include "encoders/vector_registers.h"
 #include "platform/palette.h"
 
 namespace encoders {
@@ -54,7 +64,7 @@ std::vector<uint8_t> PaletteChunk(int count) {
   return out;
 }
 
-#ifdef PACK_WITH_AVX2
+#if PACK_WITH_AVX2
 // The 4-bit packing of ToNibbleScanlines 64 pixels at a time, on CPUs with
 // AVX2 (most of the time a page takes is here). Returns the pixels done;
 // any and every take the indices as ToNibbleScanlines keeps them.
@@ -92,13 +102,6 @@ __attribute__((target("avx2"))) int PackNibblesAvx2(const uint8_t* in, int width
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), everyLanes);
   for (const uint8_t lane : lanes) every &= lane;
   return x;
-}
-
-bool HasAvx2() {
-  // Asked once; the CPU's features are read first, as a static's
-  // initialiser may run before they are.
-  static const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return hasAvx2;
 }
 #endif
 
@@ -163,8 +166,8 @@ bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, s
     uint8_t* masks = cells ? cells->masks.data() + std::size_t(y) * maskBytes : nullptr;
     *out++ = 0;
     int x = 0;
-#ifdef PACK_WITH_AVX2
-    if (HasAvx2()) {
+#if PACK_WITH_AVX2
+    if (CpuHasAvx2()) {
       x = PackNibblesAvx2(in, width, out, masks, any, every);
       out += x / 2;
     }

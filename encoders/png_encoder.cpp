@@ -2,6 +2,7 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include "encoders/vector_registers.h"
 
 namespace encoders {
 
@@ -54,7 +55,9 @@ bool PngEncoder::DeflateWithIgzip(std::span<const uint8_t> scanlines) {
   while (true) {
     stream.next_out = png_.data() + written;
     stream.avail_out = uint32_t(png_.size() - written);
-    if (isal_deflate(&stream) != COMP_OK) return false;
+    const int status = isal_deflate(&stream);
+    ClearUpperVectorHalves();
+    if (status != COMP_OK) return false;
     written = png_.size() - stream.avail_out;
     if (stream.internal_state.state == ZSTATE_END) break;
     png_.resize(png_.size() + png_.size() / 2);
