@@ -65,43 +65,52 @@ std::vector<uint8_t> PaletteChunk(int count) {
 }
 
 #if PACK_WITH_AVX2
+// A 16-bit lane holds the first pixel in its low byte and the second in its
+// high one: the first moved up into the high byte's upper nibble, then the
+// high byte down, gives the pair's byte.
+__attribute__((target("avx2"))) __m256i PairsAvx2(__m256i lanes) {
+  return _mm256_srli_epi16(_mm256_or_si256(lanes, _mm256_slli_epi16(lanes, 12)), 8);
+}
+
 // The 4-bit packing of ToNibbleScanlines 64 pixels at a time, on CPUs with
-// AVX2 (most of the time a page takes is here). Returns the pixels done;
-// any and every take the indices as ToNibbleScanlines keeps them.
-__attribute__((target("avx2"))) int PackNibblesAvx2(const uint8_t* in, int width, uint8_t* out, uint8_t* masks,
+// AVX2 (most of the time a page takes is here), for every row; returns the
+// pixels done of each row. any and every take the indices as
+// ToNibbleScanlines keeps them.
+__attribute__((target("avx2"))) int PackNibblesAvx2(const uint8_t* pixels, int width, int height, uint8_t* scanlines,
+                                                     std::size_t line, uint8_t* masks, std::size_t maskBytes,
                                                      uint8_t& any, uint8_t& every) {
   __m256i anyLanes = _mm256_setzero_si256();
   __m256i everyLanes = _mm256_set1_epi8(-1);
-  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
   const __m256i background = _mm256_setzero_si256();
-  int x = 0;
-  for (; x + 64 <= width; x += 64, out += 32) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x + 32));
-    anyLanes = _mm256_or_si256(anyLanes, _mm256_or_si256(first, second));
-    const __m256i firstBackground = _mm256_cmpeq_epi8(first, background);
-    const __m256i secondBackground = _mm256_cmpeq_epi8(second, background);
-    everyLanes = _mm256_and_si256(everyLanes, _mm256_and_si256(_mm256_or_si256(first, firstBackground),
-                                                                _mm256_or_si256(second, secondBackground)));
-    if (masks) {
-      const uint64_t lit = ~(uint64_t(uint32_t(_mm256_movemask_epi8(firstBackground))) |
-                             uint64_t(uint32_t(_mm256_movemask_epi8(secondBackground))) << 32);
-      std::memcpy(masks + x / 8, &lit, sizeof lit);
+  const int done = width / 64 * 64;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = pixels + std::size_t(y) * width;
+    uint8_t* out = scanlines + std::size_t(y) * line + 1;
+    uint8_t* rowMasks = masks ? masks + std::size_t(y) * maskBytes : nullptr;
+    for (int x = 0; x < done; x += 64, out += 32) {
+      const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+      const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x + 32));
+      anyLanes = _mm256_or_si256(anyLanes, _mm256_or_si256(first, second));
+      const __m256i firstBackground = _mm256_cmpeq_epi8(first, background);
+      const __m256i secondBackground = _mm256_cmpeq_epi8(second, background);
+      everyLanes = _mm256_and_si256(everyLanes, _mm256_and_si256(_mm256_or_si256(first, firstBackground),
+                                                                  _mm256_or_si256(second, secondBackground)));
+      if (rowMasks) {
+        const uint64_t lit = ~(uint64_t(uint32_t(_mm256_movemask_epi8(firstBackground))) |
+                               uint64_t(uint32_t(_mm256_movemask_epi8(secondBackground))) << 32);
+        std::memcpy(rowMasks + x / 8, &lit, sizeof lit);
+      }
+      // The pack works within each 128-bit half: its quarters put back in order.
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(PairsAvx2(first), PairsAvx2(second)), 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
     }
-    const __m256i firstPairs =
-        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(first, lowBytes), 4), _mm256_srli_epi16(first, 8));
-    const __m256i secondPairs =
-        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(second, lowBytes), 4), _mm256_srli_epi16(second, 8));
-    // The pack works within each 128-bit half: its quarters put back in order.
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(firstPairs, secondPairs), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
   }
   alignas(32) uint8_t lanes[32];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), anyLanes);
   for (const uint8_t lane : lanes) any |= lane;
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), everyLanes);
   for (const uint8_t lane : lanes) every &= lane;
-  return x;
+  return done;
 }
 #endif
 
@@ -160,26 +169,27 @@ bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, s
   }
   uint8_t any = 0;     // every index, or'ed: beyond 15 when it has a high nibble
   uint8_t every = 0xFF;  // every index but the background's, and'ed
+  uint8_t* masks = cells ? cells->masks.data() : nullptr;
+  int packed = 0;  // the pixels of each row packed 64 at a time
+#if PACK_WITH_AVX2
+  if (CpuHasAvx2()) packed = PackNibblesAvx2(pixels.data(), width, height, scanlines.data(), line, masks, maskBytes, any, every);
+#endif
+#ifdef __SSE2__
+  // Sixteen bytes of pairs, made as PairsAvx2 makes them; the pixels that
+  // are not background as the bits of the masks.
+  __m128i anyLanes = _mm_setzero_si128();
+  __m128i everyLanes = _mm_set1_epi8(-1);
+  const __m128i background = _mm_setzero_si128();
+  const auto pairs = [](__m128i lanes) { return _mm_srli_epi16(_mm_or_si128(lanes, _mm_slli_epi16(lanes, 12)), 8); };
+#endif
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = pixels.data() + std::size_t(y) * width;
     uint8_t* out = scanlines.data() + std::size_t(y) * line;
-    uint8_t* masks = cells ? cells->masks.data() + std::size_t(y) * maskBytes : nullptr;
+    uint8_t* rowMasks = masks ? masks + std::size_t(y) * maskBytes : nullptr;
     *out++ = 0;
-    int x = 0;
-#if PACK_WITH_AVX2
-    if (CpuHasAvx2()) {
-      x = PackNibblesAvx2(in, width, out, masks, any, every);
-      out += x / 2;
-    }
-#endif
+    int x = packed;
+    out += x / 2;
 #ifdef __SSE2__
-    // Sixteen bytes of pairs: each 16-bit lane's first pixel moved up a
-    // nibble beside the second, then the lanes packed into bytes; the
-    // pixels that are not background as the bits of the masks.
-    __m128i anyLanes = _mm_setzero_si128();
-    __m128i everyLanes = _mm_set1_epi8(-1);
-    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-    const __m128i background = _mm_setzero_si128();
     for (; x + 32 <= width; x += 32, out += 16) {
       const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
       const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 16));
@@ -188,31 +198,30 @@ bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, s
       const __m128i secondBackground = _mm_cmpeq_epi8(second, background);
       everyLanes = _mm_and_si128(everyLanes, _mm_and_si128(_mm_or_si128(first, firstBackground),
                                                            _mm_or_si128(second, secondBackground)));
-      if (masks) {
+      if (rowMasks) {
         const uint32_t lit = ~uint32_t(_mm_movemask_epi8(firstBackground) | _mm_movemask_epi8(secondBackground) << 16);
-        std::memcpy(masks + x / 8, &lit, sizeof lit);
+        std::memcpy(rowMasks + x / 8, &lit, sizeof lit);
       }
-      const __m128i firstPairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(first, lowBytes), 4), _mm_srli_epi16(first, 8));
-      const __m128i secondPairs =
-          _mm_or_si128(_mm_slli_epi16(_mm_and_si128(second, lowBytes), 4), _mm_srli_epi16(second, 8));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(firstPairs, secondPairs));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(pairs(first), pairs(second)));
     }
-    alignas(16) uint8_t lanes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), anyLanes);
-    for (const uint8_t lane : lanes) any |= lane;
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), everyLanes);
-    for (const uint8_t lane : lanes) every &= lane;
 #endif
     for (int rest = x; rest < width; ++rest) {
       any |= in[rest];
       if (in[rest] != 0) every &= in[rest];
-      if (!masks) continue;
-      if (rest % 8 == 0) masks[rest / 8] = 0;
-      masks[rest / 8] |= uint8_t((in[rest] != 0) << (rest % 8));
+      if (!rowMasks) continue;
+      if (rest % 8 == 0) rowMasks[rest / 8] = 0;
+      rowMasks[rest / 8] |= uint8_t((in[rest] != 0) << (rest % 8));
     }
     for (; x + 2 <= width; x += 2) *out++ = uint8_t(in[x] << 4 | (in[x + 1] & 0x0F));
     if (x < width) *out++ = uint8_t(in[x] << 4);
   }
+#ifdef __SSE2__
+  alignas(16) uint8_t lanes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), anyLanes);
+  for (const uint8_t lane : lanes) any |= lane;
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), everyLanes);
+  for (const uint8_t lane : lanes) every &= lane;
+#endif
   if (cells) {
     cells->oneInk = any == 0 || any == every;
     cells->ink = any;
