@@ -7,7 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
+#include "encoders/bit_writer.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
 #include "platform/picture/pixel_rect.h"
@@ -45,92 +47,109 @@ std::span<const uint8_t> FirstPcColours(int count) {
   return std::span<const uint8_t>(all).first(count);
 }
 
-// Bits of LZW codes, from each byte's least significant bit on, as a GIF
-// stores them.
-class CodeWriter {
+// GIF's LZW, where a pixel may be sent as either of two values that show
+// the same (an unchanged pixel: itself, or transparent): the string being
+// matched goes on with whichever of them the table already holds it with
+// (the alternative first), and a new string starts with the alternative.
+// The code width grows as a decoder's does: once it has read as many codes
+// as the width can hold.
+class LzwStream {
  public:
-  explicit CodeWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void Put(int code, int width) {
-    pending_ |= uint32_t(code) << count_;
-    for (count_ += width; count_ >= 8; count_ -= 8, pending_ >>= 8) out_.push_back(uint8_t(pending_));
+  static constexpr int kLongestCode = 12;
+  static constexpr int kTableSize = 1 << kLongestCode;
+
+  // table: kTableSize strings of the alphabet's values, 0 but for the
+  // entries in used, which are cleared; out: room for the codes of count
+  // pixels (MostBytes); first: the first pixel's alternative.
+  LzwStream(int minimumCodeSize, uint16_t* table, std::vector<std::size_t>& used, uint8_t* out, int first)
+      : codeSize_(minimumCodeSize), clear_(1 << minimumCodeSize), table_(table), used_(used), codes_(out) {
+    Reset();
+    Put(clear_);
+    Reset();
+    string_ = first;
   }
-  void Finish() {
-    if (count_ > 0) out_.push_back(uint8_t(pending_));
+
+  static std::size_t MostBytes(std::size_t count) {
+    // A code of at most 12 bits a pixel, a clear code each time the table
+    // fills, the first clear, the end, and the bit writer's spare word.
+    return count + count / 2 + count / 1024 + 64;
+  }
+
+  // The next pixel; false when it starts a new string (and the codes have
+  // grown).
+  bool Pixel(int value, int other) {
+    const std::size_t at = std::size_t(string_) << codeSize_;
+    uint16_t next = table_[at + other];
+    if (next == 0 && other != value) next = table_[at + value];
+    if (next != 0) {
+      string_ = next;
+      return true;
+    }
+    NewString(at + other, other);
+    return false;
+  }
+
+  // The whole bytes written so far.
+  const uint8_t* End() const { return codes_.End(); }
+
+  // The last string and the end; returns the end of the codes.
+  uint8_t* Finish() {
+    if (string_ >= 0) Put(string_);
+    Put(clear_ + 1);
+    return codes_.Finish();
   }
 
  private:
-  std::vector<uint8_t>& out_;
-  uint32_t pending_ = 0;
-  int count_ = 0;
+  // The string so far sent, and entered with the pixel after it; that pixel
+  // starts the next.
+  void NewString(std::size_t entry, int other) {
+    Put(string_);
+    table_[entry] = uint16_t(nextEntry_++);
+    used_.push_back(entry);
+    if (nextEntry_ == kTableSize) {
+      Put(clear_);
+      Reset();
+    }
+    string_ = other;
+  }
+
+  void Put(int code) {
+    codes_.Put(uint32_t(code), width_);
+    if (codesRead_ < kTableSize + 1 && ++codesRead_ > (1 << width_) && width_ < kLongestCode) ++width_;
+  }
+
+  void Reset() {
+    for (const std::size_t entry : used_) table_[entry] = 0;
+    used_.clear();
+    width_ = codeSize_ + 1;
+    codesRead_ = clear_ + 2;
+    nextEntry_ = clear_ + 2;
+  }
+
+  const int codeSize_;
+  const int clear_;  // the clear code; the end of the data follows it
+  uint16_t* const table_;
+  std::vector<std::size_t>& used_;
+  BitWriter codes_;
+  int width_ = 0;
+  int codesRead_ = 0;  // as a decoder counts them, from the first free code on
+  int nextEntry_ = 0;
+  int string_ = -1;
 };
 
 }  // namespace
 
-// GIF's LZW, where a pixel may be sent as either of two values that show
-// the same (an unchanged pixel: itself, or transparent): the string being
-// matched goes on with whichever of them the table already holds it with,
-// and a new string takes the value chosen for the pixel before where it can.
-// The code width grows as a decoder's does: once it has read as many codes
-// as the width can hold.
-void GifAnimation::Compress(int minimumCodeSize, const uint8_t* values, const uint8_t* alternatives, std::size_t count,
-                            std::vector<uint8_t>& out) {
-  constexpr int kLongestCode = 12;
-  constexpr int kTableSize = 1 << kLongestCode;
-  const int clear = 1 << minimumCodeSize;
-  const int endOfData = clear + 1;
-  const std::size_t alphabet = std::size_t(1) << minimumCodeSize;
-  if (table_.size() < kTableSize * alphabet) table_.assign(kTableSize * alphabet, 0);
-  CodeWriter codes(out);
-  int width = 0;
-  int codesRead = 0;  // as a decoder counts them, from the first free code on
-  int nextEntry = 0;
-  const auto put = [&](int code) {
-    codes.Put(code, width);
-    if (codesRead < kTableSize + 1 && ++codesRead > (1 << width) && width < kLongestCode) ++width;
-  };
-  const auto reset = [&] {
-    for (const std::size_t entry : tableUsed_) table_[entry] = 0;
-    tableUsed_.clear();
-    width = minimumCodeSize + 1;
-    codesRead = endOfData + 1;
-    nextEntry = endOfData + 1;
-  };
-  reset();
-  put(clear);
-  reset();
-  int string = -1;
-  int chosen = -1;  // the value the pixel before was sent as
-  for (std::size_t i = 0; i < count; ++i) {
-    const int value = values[i];
-    const int other = alternatives[i];
-    const int start = other;
-    if (string < 0) {
-      string = chosen = start;
-      continue;
-    }
-    const std::size_t at = std::size_t(string) * alphabet;
-    if (table_[at + other] != 0) {
-      string = table_[at + other];
-      chosen = other;
-      continue;
-    }
-    if (other != value && table_[at + value] != 0) {
-      string = table_[at + value];
-      chosen = value;
-      continue;
-    }
-    put(string);
-    table_[at + start] = uint16_t(nextEntry++);
-    tableUsed_.push_back(at + start);
-    if (nextEntry == kTableSize) {
-      put(clear);
-      reset();
-    }
-    string = chosen = start;
+bool GifAnimation::Compress(int minimumCodeSize, const uint8_t* values, const uint8_t* alternatives, std::size_t count,
+                            std::size_t most, std::vector<uint8_t>& out) {
+  const std::size_t tableEntries = std::size_t(LzwStream::kTableSize) << minimumCodeSize;
+  if (table_.size() < tableEntries) table_.assign(tableEntries, 0);
+  out.resize(LzwStream::MostBytes(count));
+  LzwStream stream(minimumCodeSize, table_.data(), tableUsed_, out.data(), count > 0 ? alternatives[0] : -1);
+  for (std::size_t i = 1; i < count; ++i) {
+    if (!stream.Pixel(values[i], alternatives[i]) && std::size_t(stream.End() - out.data()) > most) return false;
   }
-  if (string >= 0) put(string);
-  put(endOfData);
-  codes.Finish();
+  out.resize(std::size_t(stream.Finish() - out.data()));
+  return out.size() <= most;
 }
 
 GifAnimation::~GifAnimation() {
@@ -198,17 +217,22 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
                          sourceLine_.begin());
   const auto pixels = [&](const uint8_t* of, int line) { return of + std::size_t(line) * width_ + rect.x; };
 
-  // Which colours the rectangle holds, and which its changed pixels take.
+  // Which colours the rectangle's changed pixels take, and which its
+  // unchanged ones.
   std::array<bool, 256> changedColours{};
-  std::array<bool, 256> allColours{};
+  std::array<bool, 256> unchangedColours{};
   const uint8_t* now = picture.data();
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
     const uint8_t* after = pixels(now, y);
     const uint8_t* before = first ? after : pixels(previous_.data(), y);
-    for (int x = 0; x < rect.width; ++x) {
-      allColours[after[x]] = true;
-      if (after[x] != before[x]) changedColours[after[x]] = true;
-    }
+    for (int x = 0; x < rect.width; ++x) (after[x] != before[x] ? changedColours : unchangedColours)[after[x]] = true;
+  }
+  std::array<bool, 256> allColours;
+  int unchangedCount = 0;
+  int unchangedColour = -1;
+  for (int colour = 0; colour < 256; ++colour) {
+    allColours[colour] = changedColours[colour] || unchangedColours[colour];
+    if (unchangedColours[colour]) ++unchangedCount, unchangedColour = colour;
   }
   const auto within = [](const std::array<bool, 256>& colours, auto&& inTable) {
     for (int colour = 0; colour < 256; ++colour) {
@@ -247,40 +271,47 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   }
   const int tableBits = map ? map->BitsPerPixel : gif_->SColorMap->BitsPerPixel;
 
-  // The pixels in the table's indices, and each as it may go instead: as
-  // transparent where it is unchanged.
+  // The ways of sending the pixels, in this order: as they are, unchanged
+  // ones all transparent, and (in a frame of a few lines, where it is cheap)
+  // each unchanged pixel as either. When the unchanged pixels are all of
+  // one colour that no changed pixel takes (or there are none),
+  // transparency would only rename that colour: the codes would come out
+  // as long, and the pixels go as they are.
+  const bool onlyRenames = unchangedCount == 0 || (unchangedCount == 1 && !changedColours[unchangedColour]);
+  const bool withTransparency = transparentIndex != NO_TRANSPARENT_COLOR && !(plainFits && onlyRenames);
   const std::size_t count = std::size_t(rect.width) * std::size_t(bottom - top);
   values_.resize(count);
-  alternatives_.resize(count);
+  alternatives_.resize(withTransparency ? count : 0);
   for (int line = top; line < bottom; ++line) {
     const uint8_t* after = pixels(now, sourceLine_[line]);
     const uint8_t* before = first ? after : pixels(previous_.data(), sourceLine_[line]);
     uint8_t* value = values_.data() + std::size_t(line - top) * rect.width;
+    for (int x = 0; x < rect.width; ++x) value[x] = index[after[x]];
+    if (!withTransparency) continue;
     uint8_t* alternative = alternatives_.data() + std::size_t(line - top) * rect.width;
-    for (int x = 0; x < rect.width; ++x) {
-      value[x] = index[after[x]];
-      alternative[x] = after[x] == before[x] && transparentIndex != NO_TRANSPARENT_COLOR ? uint8_t(transparentIndex)
-                                                                                           : value[x];
-    }
+    for (int x = 0; x < rect.width; ++x) alternative[x] = after[x] == before[x] ? uint8_t(transparentIndex) : value[x];
   }
-  // The smallest of the pixels as they are, unchanged ones all transparent,
-  // and (in a frame of a few lines, where it is cheap) either of the two for
-  // each unchanged pixel.
+  struct Way {
+    const uint8_t* values;
+    const uint8_t* alternatives;
+  };
+  std::array<Way, 3> ways;
+  std::size_t wayCount = 0;
+  if (plainFits) ways[wayCount++] = {values_.data(), values_.data()};
+  if (withTransparency) {
+    ways[wayCount++] = {alternatives_.data(), alternatives_.data()};
+    if (count <= kFewPixels) ways[wayCount++] = {values_.data(), alternatives_.data()};
+  }
+  // The smallest, the first of equal ones: a way is given up as soon as it
+  // is no smaller than the best before it.
   const int codeSize = std::max(2, tableBits);
-  bool transparent = !plainFits;
-  compressed_.clear();
-  if (plainFits) Compress(codeSize, values_.data(), values_.data(), count, compressed_);
-  if (transparentIndex != NO_TRANSPARENT_COLOR) {
-    for (const bool either : {false, true}) {
-      if (either && count > kFewPixels) break;
-      candidate_.clear();
-      Compress(codeSize, either ? values_.data() : alternatives_.data(), alternatives_.data(), count, candidate_);
-      if (compressed_.empty() || candidate_.size() < compressed_.size()) {
-        compressed_.swap(candidate_);
-        transparent = true;
-      }
-    }
+  std::size_t best = 0;
+  for (std::size_t way = 0; way < wayCount; ++way) {
+    const std::size_t most = way == 0 ? std::numeric_limits<std::size_t>::max() : compressed_[best].size() - 1;
+    if (Compress(codeSize, ways[way].values, ways[way].alternatives, count, most, compressed_[way])) best = way;
   }
+  const std::vector<uint8_t>& compressed = compressed_[best];
+  const bool transparent = !plainFits || best > 0;
   if (!transparent) transparentIndex = NO_TRANSPARENT_COLOR;
 
   GraphicsControlBlock control{};
@@ -300,11 +331,11 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
     gif_->Image.ColorMap = nullptr;
   }
   // The code size the image descriptor has sent is the table's.
-  for (std::size_t at = 0; at < compressed_.size() && written != GIF_ERROR; at += 255) {
-    const std::size_t block = std::min<std::size_t>(255, compressed_.size() - at);
+  for (std::size_t at = 0; at < compressed.size() && written != GIF_ERROR; at += 255) {
+    const std::size_t block = std::min<std::size_t>(255, compressed.size() - at);
     std::array<GifByteType, 256> sub;
     sub[0] = GifByteType(block);
-    std::copy_n(compressed_.data() + at, block, sub.data() + 1);
+    std::copy_n(compressed.data() + at, block, sub.data() + 1);
     written = EGifPutCodeNext(gif_, sub.data());
   }
   if (written != GIF_ERROR) written = EGifPutCodeNext(gif_, nullptr);

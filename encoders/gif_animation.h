@@ -10,6 +10,7 @@
 // the nearest line to each of the GIF's (the window's 4:3 shape). It plays
 // in a loop. A file takes its name only when complete (see OutputFile).
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,9 +47,10 @@ class GifAnimation {
  private:
   bool PutFrame(std::span<const uint8_t> picture, int hundredths, std::string& error);
   // The LZW codes of count pixels, each sent as its value or its
-  // alternative, into out.
-  void Compress(int minimumCodeSize, const uint8_t* values, const uint8_t* alternatives, std::size_t count,
-                std::vector<uint8_t>& out);
+  // alternative, into out; false as soon as they take more than most
+  // bytes (out is then in no particular state).
+  bool Compress(int minimumCodeSize, const uint8_t* values, const uint8_t* alternatives, std::size_t count,
+                std::size_t most, std::vector<uint8_t>& out);
   bool Failed(std::string& error, int code);
 
   OutputFile file_;
@@ -59,8 +61,7 @@ class GifAnimation {
   std::vector<uint8_t> previous_;  // the picture as the frames so far leave it
   std::vector<uint8_t> values_;        // a frame's pixels in its table's indices
   std::vector<uint8_t> alternatives_;  // each as it may go instead (transparent where unchanged)
-  std::vector<uint8_t> compressed_;
-  std::vector<uint8_t> candidate_;
+  std::array<std::vector<uint8_t>, 3> compressed_;  // a frame's ways of sending its pixels
   std::vector<uint16_t> table_;        // the LZW strings: by string and next value, the code; 0 for none
   std::vector<std::size_t> tableUsed_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -11,6 +10,7 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include "encoders/bit_writer.h"
 #include "encoders/vector_registers.h"
 #include "platform/font.h"
 
@@ -39,35 +39,12 @@ struct Code {
   int length = 0;
 };
 
-// Bits go out from the least significant bit of each byte on, as deflate
-// sends them. Every put stores eight bytes and moves on by the whole bytes
-// filled, without a test: the output needs 8 bytes to spare at its end.
-class BitWriter {
+// The bit writer, with the codes put whole.
+class CodeWriter : public BitWriter {
  public:
-  explicit BitWriter(uint8_t* out) : out_(out) {}
-
-  // The count lowest bits of value, count at most 56.
-  void Put(uint64_t value, int count) {
-    pending_ |= value << count_;
-    count_ += count;
-    std::memcpy(out_, &pending_, sizeof pending_);
-    const int bytes = count_ >> 3;
-    out_ += bytes;
-    pending_ >>= 8 * bytes;
-    count_ &= 7;
-  }
+  using BitWriter::BitWriter;
+  using BitWriter::Put;
   void Put(Code code) { Put(code.bits, code.length); }
-
-  // The last bits, filled up to a whole byte; returns the end of the output.
-  uint8_t* Finish() {
-    if (count_ > 0) *out_++ = static_cast<uint8_t>(pending_);
-    return out_;
-  }
-
- private:
-  uint8_t* out_;
-  uint64_t pending_ = 0;  // fewer than 8 bits between puts
-  int count_ = 0;
 };
 
 // The canonical Huffman codes of the lengths (RFC 1951, 3.2.2).
@@ -486,7 +463,7 @@ class PageDeflater::RowWriter {
   const std::size_t row_;
   const std::size_t cells_;
   const InkCells& inkCells_;
-  BitWriter bits_;
+  CodeWriter bits_;
   std::vector<uint64_t>& background_;
   std::vector<uint64_t>& sameAbove_;
   std::vector<uint64_t>& sameGlyphAbove_;

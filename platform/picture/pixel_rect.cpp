@@ -1,7 +1,9 @@
 #include "platform/picture/pixel_rect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -16,6 +18,42 @@ PixelRect UniteRects(PixelRect a, PixelRect b) {
   return {left, top, right - left, bottom - top};
 }
 
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "a word's first pixel is its lowest byte");
+
+// The first x from 0 on, before limit, where the lines differ; limit where
+// they do not. Eight pixels are compared at a time.
+int FirstDifference(const uint8_t* a, const uint8_t* b, int limit) {
+  int x = 0;
+  for (; x + 8 <= limit; x += 8) {
+    uint64_t wordA;
+    uint64_t wordB;
+    std::memcpy(&wordA, a + x, sizeof wordA);
+    std::memcpy(&wordB, b + x, sizeof wordB);
+    if (wordA != wordB) return x + std::countr_zero(wordA ^ wordB) / 8;
+  }
+  while (x < limit && a[x] == b[x]) ++x;
+  return x;
+}
+
+// One past the last x from width down, after limit, where the lines
+// differ; limit where they do not.
+int LastDifference(const uint8_t* a, const uint8_t* b, int width, int limit) {
+  int x = width;
+  for (; x - 8 >= limit; x -= 8) {
+    uint64_t wordA;
+    uint64_t wordB;
+    std::memcpy(&wordA, a + x - 8, sizeof wordA);
+    std::memcpy(&wordB, b + x - 8, sizeof wordB);
+    if (wordA != wordB) return x - std::countl_zero(wordA ^ wordB) / 8;
+  }
+  while (x > limit && a[x - 1] == b[x - 1]) --x;
+  return x;
+}
+
+}  // namespace
+
 PixelRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, int height) {
   const auto line = [width](const uint8_t* picture, int y) { return picture + static_cast<std::size_t>(y) * width; };
   const auto lineChanged = [&](int y) { return std::memcmp(line(before, y), line(after, y), width) != 0; };
@@ -27,14 +65,8 @@ PixelRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, in
   int left = width;
   int right = 0;
   for (int y = top; y < bottom; ++y) {
-    const uint8_t* old = line(before, y);
-    const uint8_t* now = line(after, y);
-    int x = 0;
-    while (x < left && old[x] == now[x]) ++x;
-    left = std::min(left, x);
-    x = width;
-    while (x > right && old[x - 1] == now[x - 1]) --x;
-    right = std::max(right, x);
+    left = FirstDifference(line(before, y), line(after, y), left);
+    right = LastDifference(line(before, y), line(after, y), width, right);
   }
   return {left, top, right - left, bottom - top};
 }
