@@ -1,6 +1,6 @@
 #include "encoders/png_chunks.h"
 
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 #include <array>
 #include <cstring>
@@ -41,9 +41,12 @@ void PutBigEndianAt(std::vector<uint8_t>& out, std::size_t at, uint32_t value) {
   out[at + 3] = uint8_t(value);
 }
 
-// The CRC over the chunk begun at start (its type and data).
+// The CRC over the chunk begun at start (its type and data): PNG's is
+// gzip's, which ISA-L works out several times as fast as zlib.
 void PutCrc(std::vector<uint8_t>& out, std::size_t start) {
-  PutBigEndian(out, uint32_t(crc32_z(0, out.data() + start + 4, out.size() - start - 4)));
+  const uint32_t crc = crc32_gzip_refl(0, out.data() + start + 4, out.size() - start - 4);
+  ClearUpperVectorHalves();
+  PutBigEndian(out, crc);
 }
 
 void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const uint8_t> data) {
