@@ -40,6 +40,26 @@ TEST(ChangedRect, HoldsEveryChangedPixelAndNoMore) {
   }
 }
 
+TEST(ChangedRect, FindsTheSidesWhereverTheyFallOnLinesWiderThanAWord) {
+  // Lines of two words of eight pixels and five more: the sides are sought
+  // a word at a time, then pixel by pixel; each pair of places, on one line
+  // and on lines apart.
+  constexpr int kWidth = 21;
+  constexpr int kHeight = 3;
+  for (int left = 0; left < kWidth; ++left) {
+    for (int right = left; right < kWidth; ++right) {
+      for (const bool oneLine : {true, false}) {
+        std::vector<uint8_t> before(kWidth * kHeight, kBlack);
+        std::vector<uint8_t> after = before;
+        after[(oneLine ? 1 : 0) * kWidth + left] = kLightGreen;
+        after[(oneLine ? 1 : 2) * kWidth + right] = kLightGreen;
+        const PixelRect rect = oneLine ? PixelRect{left, 1, right - left + 1, 1} : PixelRect{left, 0, right - left + 1, 3};
+        EXPECT_EQ(ChangedRect(before.data(), after.data(), kWidth, kHeight), rect) << left << ", " << right;
+      }
+    }
+  }
+}
+
 TEST(UniteRects, TheSmallestRectangleHoldingBothAndEmptyAddsNothing) {
   EXPECT_EQ(UniteRects({1, 2, 3, 4}, {}), (PixelRect{1, 2, 3, 4}));
   EXPECT_EQ(UniteRects({}, {1, 2, 3, 4}), (PixelRect{1, 2, 3, 4}));
