@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
 #include "platform/terminal/tmux_passthrough.h"
+#include "platform/terminal/usual_dot_symbols.h"
 #include "platform/tty/raw_terminal.h"
 #include "platform/tty/terminal_input.h"
 #include "platform/tty/terminal_text_screen.h"
@@ -57,12 +57,7 @@ constexpr int kAssumedCellHeight = 16;
 
 class TerminalDisplay final : public Host {
  public:
-  explicit TerminalDisplay(const Settings& settings) : scale_(settings.scale) {
-    // The dot symbols that a picture in symbols needs are found from the
-    // start, on a thread of their own that the wake signals do not reach.
-    const RawTerminal::WakeSignalsHeld held;
-    dotSymbols_ = std::async(std::launch::async, [] { return ChafaDotSymbols(SymbolStyle{}); });
-  }
+  explicit TerminalDisplay(const Settings& settings) : scale_(settings.scale) {}
   ~TerminalDisplay() override { text_.Flush(); }
 
   void VideoModeSet(Machine& machine) override;
@@ -112,7 +107,6 @@ class TerminalDisplay final : public Host {
   bool tmuxToAsk_ = !EnvironmentVariable(environ, "TMUX").empty();
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
   std::optional<TmuxPane> tmuxPane_;
-  std::future<DotSymbols> dotSymbols_;
 };
 
 void TerminalDisplay::VideoModeSet(Machine& machine) {
@@ -150,6 +144,7 @@ void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
   // The hint waits for tmux's word on passing pixels on.
   if (mode.protocol == PictureProtocol::kSymbols && !tmuxToAsk_) NoteEndHint(kPixelsHint);
   encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
+  encoder_->GiveDotSymbols(SymbolStyle{}, kUsualDotSymbols);
   if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
   // Pictures in pixels nearest-neighbour at any size, when asked for.
   if (scale_ == ScaleFilter::kNearest) encoder_->SetScaleFilter(ScaleFilter::kNearest);
@@ -271,9 +266,6 @@ void TerminalDisplay::Present(const Machine& machine) {
   if (!shown_.Outdated(machine)) return;
   const bool screenHoldsLast = shown_.Known();
   const IndexPicture picture = shown_.Take(machine);
-  // They are taken as late as this so that the page draws meanwhile; no
-  // picture is drawn while chafa works on another thread.
-  if (dotSymbols_.valid()) encoder_->GiveDotSymbols(SymbolStyle{}, dotSymbols_.get());
   const Clock::time_point start = Clock::now();
   std::string bytes;
   {
