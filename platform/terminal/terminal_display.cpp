@@ -110,6 +110,7 @@ class TerminalDisplay final : public Host {
   };
   std::optional<AwaitedAnswers> awaited_;
   ShownPicture shown_;  // known while the screen holds it
+  std::vector<uint8_t> grid_;  // the machine's grid, with overscan
   Clock::time_point lastPresent_{};
   Clock::duration interval_{kSymbolsInterval};
   Clock::time_point lastRead_{};
@@ -310,7 +311,9 @@ void TerminalDisplay::Present(const Machine& machine) {
   if (!pictureShown_ || !terminal_.PictureScreenShown() || !AnswersIn(true)) return;
   if (!shown_.Outdated(machine)) return;
   const bool screenHoldsLast = shown_.Known();
-  const IndexPicture picture = shown_.Take(machine);
+  // The picture is taken as the shown one once it is on its way to the
+  // terminal, which then takes it in meanwhile.
+  const IndexPicture picture = MachineGrid(machine, shown_.Overscan(), grid_);
   const Clock::time_point start = Clock::now();
   std::string bytes;
   {
@@ -322,6 +325,7 @@ void TerminalDisplay::Present(const Machine& machine) {
                              screenHoldsLast);
   }
   terminal_.Write(bytes);
+  shown_.Take(machine);
   lastPresent_ = Clock::now();
   const Clock::duration floor = encoder_->Mode().protocol == PictureProtocol::kSymbols
                                     ? Clock::duration(kSymbolsInterval)
