@@ -4,9 +4,14 @@
 # for a dense page (23 full rows of prose, made from README.md), all runs
 # taken by turns in one go, and the ratios of their medians. With
 # BASE_BUILD_DIR, that build's wello takes its turns too. The pane is
-# watched from a tmux control-mode client, which asks for the pane's text
-# again as soon as it has the last answer; a run's time is when the pane
-# first shows what it shows once it has settled.
+# watched from a tmux control-mode client. A run's time is when the pane
+# first shows what it shows once it has settled: the client asks for the
+# cursor's place and the screen in use over and over, a question tmux
+# answers in a few dozen bytes, and once they are the settled ones, for the
+# pane's text, to check that the rest is too; the time is that of the
+# cursor's answer. (Asking for the whole text each time made the watching
+# the larger part of what was measured: reading 40 lines of answer took
+# this script 1.5 to 3 ms, a screen of symbols longer than one of text.)
 #   bench/terminal_first_screen.sh [RUNS] [BASE_BUILD_DIR]      (15 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -94,9 +99,13 @@ screen() {  # into reply
   send "capture-pane -p -t $pane"
   answer
 }
+cursor() {  # into reply
+  send "display -p -t $pane '#{cursor_x},#{cursor_y},#{alternate_on}'"
+  answer
+}
 
 # What each command's settled screen is.
-declare -A settled
+declare -A settled settled_cursor
 for entry in "${commands[@]}"; do
   name=${entry%%:*}
   start "${entry#*:}"
@@ -104,6 +113,8 @@ for entry in "${commands[@]}"; do
   sleep 2
   screen
   settled[$name]=$reply
+  cursor
+  settled_cursor[$name]=$reply
   [ -n "$(tr -d ' \n' <<<"${settled[$name]}")" ] || { echo "$name shows nothing" >&2; exit 1; }
 done
 
@@ -118,10 +129,14 @@ for ((run = 0; run < runs; run++)); do
     start "${entry#*:}"
     answer
     deadline=$((SECONDS + 10))
-    until screen; [ "$reply" = "${settled[$name]}" ]; do
+    for (( ; ; )); do
       [ $SECONDS -lt $deadline ] || { echo "$name: no full screen within 10 s" >&2; exit 1; }
+      cursor
+      [ "$reply" = "${settled_cursor[$name]}" ] || continue
+      ended=$EPOCHREALTIME
+      screen
+      [ "$reply" = "${settled[$name]}" ] && break
     done
-    ended=$EPOCHREALTIME
     times[$name]+="$(((${ended/./} - ${began/./}) / 100)) "
   done
 done

@@ -14,14 +14,17 @@ void ShownPicture::SetOverscan(bool overscan) {
 }
 
 void ShownPicture::ShowBlack() {
-  picture_.fill(kBlack);
-  beyond_.fill(kBlack);
-  if (overscan_) grid_.assign(std::size_t{kOverscanWidth} * kOverscanHeight, kBlack);
+  picture_.assign(std::size_t{kScreenWidth} * kScreenHeight, kBlack);
+  if (overscan_) {
+    beyond_.assign(std::size_t{kOverscanWidth} * kOverscanHeight, kBlack);
+    grid_.assign(std::size_t{kOverscanWidth} * kOverscanHeight, kBlack);
+  }
   known_ = true;
 }
 
 bool ShownPicture::Outdated(const Machine& machine) const {
-  return !known_ || picture_ != machine.pixels || (overscan_ && beyond_ != machine.beyondPicture);
+  return !known_ || !std::equal(picture_.begin(), picture_.end(), machine.pixels.begin()) ||
+         (overscan_ && !std::equal(beyond_.begin(), beyond_.end(), machine.beyondPicture.begin()));
 }
 
 PixelRect ShownPicture::Changed(const Machine& machine) const {
@@ -34,9 +37,9 @@ PixelRect ShownPicture::Changed(const Machine& machine) const {
 }
 
 IndexPicture ShownPicture::Take(const Machine& machine) {
-  picture_ = machine.pixels;
+  picture_.assign(machine.pixels.begin(), machine.pixels.end());
   if (overscan_) {
-    beyond_ = machine.beyondPicture;
+    beyond_.assign(machine.beyondPicture.begin(), machine.beyondPicture.end());
     grid_.resize(std::size_t{kOverscanWidth} * kOverscanHeight);
     OverscanPicture(machine, grid_.data());
   }

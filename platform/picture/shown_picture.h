@@ -5,7 +5,6 @@
 // shown is the 640 x 350 picture, or with overscan the whole grid of
 // 656 x 351 that the page reaches, the picture at its top left.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -45,8 +44,10 @@ class ShownPicture {
  private:
   bool overscan_ = false;
   bool known_ = false;
-  std::array<uint8_t, kScreenWidth * kScreenHeight> picture_{};
-  std::array<uint8_t, kOverscanWidth * kOverscanHeight> beyond_{};  // with overscan
+  // Filled when a picture is first known: memory that a display never
+  // shows (the overscan's, mostly) is never touched.
+  std::vector<uint8_t> picture_;
+  std::vector<uint8_t> beyond_;  // with overscan
   std::vector<uint8_t> grid_;  // with overscan, the grid made of the two
 };
 

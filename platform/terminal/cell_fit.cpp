@@ -1,6 +1,8 @@
 #include "platform/terminal/cell_fit.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/display_adapter.h"
 
@@ -27,6 +29,25 @@ std::vector<Span> Spans(int sourceCount, int count) {
     }
   }
   return spans;
+}
+
+// The second pass reads up to this many pixels as one word.
+constexpr int kWordPixels = 8;
+
+// The top bit of each byte of word that is not zero.
+uint64_t InkedBytes(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  return (((word & kLow7) + kLow7) | word) & ~kLow7;
+}
+
+// The first of pixels[0, count) with ink, or the background: count is at
+// most a word, and a whole word may be read.
+uint8_t FirstInk(const uint8_t* pixels, int count) {
+  uint64_t word;
+  std::memcpy(&word, pixels, sizeof word);
+  if (count < kWordPixels) word &= (uint64_t{1} << (8 * count)) - 1;
+  const uint64_t inked = InkedBytes(word);  // the lowest is the first
+  return inked == 0 ? 0 : pixels[std::countr_zero(inked) / 8];
 }
 
 }  // namespace
@@ -74,24 +95,38 @@ std::vector<uint8_t> ScalePicture(const uint8_t* indices, int sourceWidth, int s
   std::vector<uint8_t> scaled(static_cast<std::size_t>(width) * height);
   const std::vector<Span> columns = Spans(sourceWidth, width);
   const std::vector<Span> lines = Spans(sourceHeight, height);
+  // A row of dots is first brought down to one line: each pixel the ink of
+  // the first of the row's lines that has ink there. Then each dot takes
+  // the leftmost ink of its span. Both passes run over whole words: the
+  // first the compiler vectorises, the second reads a span of up to 8
+  // pixels at once (the line has a word to spare for it).
+  std::vector<uint8_t> row(static_cast<std::size_t>(sourceWidth) + kWordPixels);
   uint8_t* out = scaled.data();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint8_t colour = 0;
-      for (int sy = lines[y].first; sy < lines[y].last && colour == 0; ++sy) {
-        const uint8_t* line = indices + static_cast<std::size_t>(sy) * sourceWidth;
-        for (int sx = columns[x].first; sx < columns[x].last; ++sx) {
-          if (line[sx] != 0) {
-            colour = line[sx];
-            break;
-          }
-        }
+  for (int y = 0; y < height; ++y, out += width) {
+    const uint8_t* first = indices + static_cast<std::size_t>(lines[y].first) * sourceWidth;
+    std::copy_n(first, sourceWidth, row.begin());
+    for (int sy = lines[y].first + 1; sy < lines[y].last; ++sy) {
+      const uint8_t* line = indices + static_cast<std::size_t>(sy) * sourceWidth;
+      int sx = 0;
+      for (; sx + kWordPixels <= sourceWidth; sx += kWordPixels) {
+        uint64_t inked, below;
+        std::memcpy(&inked, &row[sx], sizeof inked);
+        std::memcpy(&below, line + sx, sizeof below);
+        inked |= below & ~((InkedBytes(inked) >> 7) * 0xFF);
+        std::memcpy(&row[sx], &inked, sizeof inked);
       }
-      *out++ = colour;
+      for (; sx < sourceWidth; ++sx) row[sx] = row[sx] != 0 ? row[sx] : line[sx];
+    }
+    for (int x = 0; x < width; ++x) {
+      const Span span = columns[x];
+      if (span.last - span.first <= kWordPixels) {
+        out[x] = FirstInk(&row[span.first], span.last - span.first);
+      } else {
+        for (int sx = span.first; sx < span.last && out[x] == 0; ++sx) out[x] = row[sx];
+      }
     }
   }
   return scaled;
 }
-
 
 }  // namespace platform

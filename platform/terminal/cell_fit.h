@@ -44,8 +44,9 @@ PictureArea FitPictureToCells(int columns, int rows, int cellWidth, int cellHeig
 
 // Scales a picture of colour indices to width x height. Growing repeats
 // pixels, so edges stay sharp; shrinking keeps ink: a pixel that covers
-// several takes the colour of any that is not background, so strokes one
-// pixel thin do not fade away.
+// several takes the colour of one that is not background (the ink of the
+// leftmost of its columns that has any, from the first of its lines with ink
+// there), so strokes one pixel thin do not fade away.
 std::vector<uint8_t> ScalePicture(const uint8_t* indices, int sourceWidth, int sourceHeight, int width,
                                   int height);
 

@@ -118,6 +118,8 @@ TerminalFacts DatabaseFacts(char** environment) {
 
 struct ChafaPictureEncoder::Chafa {
   ChafaTermInfo* info = nullptr;
+  // Made with the first canvas: a picture whose symbols are looked up never
+  // starts chafa, which takes a millisecond or more to set itself up.
   ChafaSymbolMap* symbols = nullptr;
   ChafaCanvas* canvas = nullptr;
   std::map<int, ChafaCanvas*> bands;  // canvases of the whole width, by their rows
@@ -133,11 +135,16 @@ struct ChafaPictureEncoder::Chafa {
 
   // A canvas of the area's width and rows cells: the whole one, or one kept
   // for the next band of as many rows.
-  ChafaCanvas* Band(TerminalPicture mode, double workFactor, int rows) {
+  ChafaCanvas* Band(TerminalPicture mode, const SymbolStyle& style, int rows) {
     if (rows == area.rows) return canvas;
     ChafaCanvas*& band = bands[rows];
-    if (!band) band = NewCanvas(mode, symbols, workFactor, area.columns, rows, cellWidth, cellHeight);
+    if (!band) band = NewCanvas(mode, Symbols(style), style.workFactor, area.columns, rows, cellWidth, cellHeight);
     return band;
+  }
+
+  ChafaSymbolMap* Symbols(const SymbolStyle& style) {
+    if (!symbols) symbols = NewSymbolMap(style);
+    return symbols;
   }
 
   void DropCanvases() {
@@ -176,16 +183,15 @@ ChafaPictureEncoder::ChafaPictureEncoder(TerminalPicture mode, char** environmen
       }
       break;
   }
-  SetSymbolStyle(style_);
 }
 
 ChafaPictureEncoder::~ChafaPictureEncoder() = default;
 
 void ChafaPictureEncoder::SetSymbolStyle(SymbolStyle style) {
-  if (chafa_->symbols && style == style_) return;
+  if (style == style_) return;
   style_ = style;
   if (chafa_->symbols) chafa_symbol_map_unref(chafa_->symbols);
-  chafa_->symbols = NewSymbolMap(style);
+  chafa_->symbols = nullptr;
   chafa_->DropCanvases();
   chafa_->shownCells.clear();
   dotSymbols_.reset();
@@ -285,7 +291,8 @@ std::string ChafaPictureEncoder::Encode(const uint8_t* indices, int width, int h
   }
   if (!chafa.canvas || chafa.area != area || chafa.cellWidth != cellWidth || chafa.cellHeight != cellHeight) {
     chafa.DropCanvases();
-    chafa.canvas = NewCanvas(mode_, chafa.symbols, style_.workFactor, area.columns, area.rows, cellWidth, cellHeight);
+    chafa.canvas =
+        NewCanvas(mode_, chafa.Symbols(style_), style_.workFactor, area.columns, area.rows, cellWidth, cellHeight);
     chafa.area = area;
     chafa.cellWidth = cellWidth;
     chafa.cellHeight = cellHeight;
@@ -330,7 +337,7 @@ std::string ChafaPictureEncoder::Encode(const uint8_t* indices, int width, int h
   const PictureArea band = ChangedBand(rgba, cellRowBytes, area, screenHoldsLast);
   if (band.rows == 0) return "";
   const uint8_t* bandPixels = rgba.data() + (band.row - area.row) * cellRowBytes;
-  if (band.rows != area.rows) canvas = chafa.Band(mode_, style_.workFactor, band.rows);
+  if (band.rows != area.rows) canvas = chafa.Band(mode_, style_, band.rows);
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, bandPixels, pixelWidth,
                                band.rows * kSymbolCellPixels, pixelWidth * 4);
   GString* printed = chafa_canvas_print(canvas, chafa.info);
@@ -406,7 +413,7 @@ std::string ChafaPictureEncoder::EncodePixels(std::vector<uint8_t> rgba, int pix
     const int top = first * cellHeight;
     const int lines = (end == area.rows ? pixelHeight : end * cellHeight) - top;
     const int row = area.row + first;
-    ChafaCanvas* canvas = chafa.Band(mode_, style_.workFactor, end - first);
+    ChafaCanvas* canvas = chafa.Band(mode_, style_, end - first);
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels + top * lineBytes, pixelWidth,
                                  lines, static_cast<int>(lineBytes));
     GString* printed = chafa_canvas_print(canvas, chafa.info);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
 #include "platform/terminal/tmux_passthrough.h"
+#include "platform/terminal/usual_dot_symbols.h"
 #include "platform/tty/raw_terminal.h"
 #include "platform/tty/terminal_input.h"
 #include "platform/tty/terminal_text_screen.h"
@@ -57,12 +57,7 @@ constexpr int kAssumedCellHeight = 16;
 
 class TerminalDisplay final : public Host {
  public:
-  explicit TerminalDisplay(const Settings& settings) : scale_(settings.scale) {
-    // The dot symbols that a picture in symbols needs are found from the
-    // start, on a thread of their own that the wake signals do not reach.
-    const RawTerminal::WakeSignalsHeld held;
-    dotSymbols_ = std::async(std::launch::async, [] { return ChafaDotSymbols(SymbolStyle{}); });
-  }
+  explicit TerminalDisplay(const Settings& settings) : scale_(settings.scale) {}
   ~TerminalDisplay() override { text_.Flush(); }
 
   void VideoModeSet(Machine& machine) override;
@@ -79,7 +74,10 @@ class TerminalDisplay final : public Host {
   void StartPictureScreen();
   void EndPictureScreen();
   bool EnsureKeyboard();
+  void AskTerminal();
+  std::optional<TerminalFacts> GatherAnswers(bool wait);
   TerminalFacts Facts();
+  bool AnswersIn(bool wait);
   void MakeEncoder(TerminalPicture mode);
   void TakeTmuxAnswer(const Machine& machine);
   void Relayout();
@@ -100,7 +98,19 @@ class TerminalDisplay final : public Host {
   int cellHeight_ = kAssumedCellHeight;
   int answeredCellWidth_ = 0;  // from the terminal's reply, 0 without one
   int answeredCellHeight_ = 0;
+
+  // The terminal's answers to what it was asked as the picture screen was
+  // entered, gathered while the first page draws. The encoder is made, and
+  // the picture laid out, once they are in.
+  struct AwaitedAnswers {
+    TerminalFacts facts;
+    std::string pending;  // what may hold the start of an answer
+    std::string typed;    // keys typed meanwhile
+    Clock::time_point deadline;
+  };
+  std::optional<AwaitedAnswers> awaited_;
   ShownPicture shown_;  // known while the screen holds it
+  std::vector<uint8_t> grid_;  // the machine's grid, with overscan
   Clock::time_point lastPresent_{};
   Clock::duration interval_{kSymbolsInterval};
   Clock::time_point lastRead_{};
@@ -112,7 +122,6 @@ class TerminalDisplay final : public Host {
   bool tmuxToAsk_ = !EnvironmentVariable(environ, "TMUX").empty();
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
   std::optional<TmuxPane> tmuxPane_;
-  std::future<DotSymbols> dotSymbols_;
 };
 
 void TerminalDisplay::VideoModeSet(Machine& machine) {
@@ -136,11 +145,15 @@ void TerminalDisplay::StartPictureScreen() {
   if (!EnsureKeyboard()) {
     EndForMissingDisplay("no terminal to show the pages in: /dev/tty cannot be opened");
   }
-  if (!encoder_) MakeEncoder(ChooseTerminalPicture(Facts()));
-  terminal_.EnterPictureScreen(encoder_->RemovePictures());
+  if (encoder_) {
+    terminal_.EnterPictureScreen(encoder_->RemovePictures());
+    Relayout();
+  } else {
+    AskTerminal();
+    terminal_.EnterPictureScreen("");
+  }
   pictureShown_ = true;
   shown_.Forget();
-  Relayout();
   // The first present is due one interval on, or when a key is awaited: a
   // page that draws faster comes whole, without a part-page before it.
   lastPresent_ = Clock::now();
@@ -150,6 +163,7 @@ void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
   // The hint waits for tmux's word on passing pixels on.
   if (mode.protocol == PictureProtocol::kSymbols && !tmuxToAsk_) NoteEndHint(kPixelsHint);
   encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
+  encoder_->GiveDotSymbols(SymbolStyle{}, kUsualDotSymbols);
   if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
   // Pictures in pixels nearest-neighbour at any size, when asked for.
   if (scale_ == ScaleFilter::kNearest) encoder_->SetScaleFilter(ScaleFilter::kNearest);
@@ -178,16 +192,19 @@ void TerminalDisplay::TakeTmuxAnswer(const Machine& machine) {
 
 void TerminalDisplay::EndPictureScreen() {
   if (!pictureShown_) return;
+  // Answers still on their way must not reach the text screen as keys.
+  if (awaited_) GatherAnswers(true);
   terminal_.Restore();
   pictureShown_ = false;
 }
 
-// The database and the environment, and the terminal's own word on sixel
-// (xterm, for one, draws sixel only when started as a VT340, which TERM
-// does not tell) and on its cell size. Every terminal answers the device
-// attributes query, so its answer ends the wait.
-TerminalFacts TerminalDisplay::Facts() {
-  TerminalFacts facts = DatabaseFacts(environ);
+// Asks for the terminal's own word on sixel (xterm, for one, draws sixel
+// only when started as a VT340, which TERM does not tell) and on its cell
+// size, beside what the database and the environment say. Every terminal
+// answers the device attributes query, so its answer ends the wait.
+void TerminalDisplay::AskTerminal() {
+  AwaitedAnswers& answers = awaited_.emplace();
+  answers.facts = DatabaseFacts(environ);
   std::string queries = std::string(kCellSizeQuery) + std::string(kDeviceAttributesQuery);
   // Inside tmux that passes pictures on, the terminal around it is asked,
   // and its TERM looked up, since that is the one to draw them.
@@ -195,54 +212,78 @@ TerminalFacts TerminalDisplay::Facts() {
     std::string outerTerm = "TERM=" + tmuxPane_->outerTerm;
     char* outerEnvironment[] = {outerTerm.data(), nullptr};
     const TerminalFacts outer = DatabaseFacts(outerEnvironment);
-    facts.databaseSixel = outer.databaseSixel;
-    facts.databaseKitty = outer.databaseKitty;
-    facts.databaseIterm2 = facts.databaseIterm2 || outer.databaseIterm2;
-    facts.tmuxPassthrough = true;
+    answers.facts.databaseSixel = outer.databaseSixel;
+    answers.facts.databaseKitty = outer.databaseKitty;
+    answers.facts.databaseIterm2 = answers.facts.databaseIterm2 || outer.databaseIterm2;
+    answers.facts.tmuxPassthrough = true;
     queries = WrapForTmux(queries);
   }
   terminal_.Write(queries);
-  // What comes meanwhile is the answers and keys typed; whatever else a
-  // terminal may send is read in parts, each looked at once, and no more of
-  // it is kept as keys than a keyboard could type.
-  std::string pending;  // what may hold the start of an answer
-  std::string typed;
+  answers.deadline = Clock::now() + kQueryTimeout;
+}
+
+// Reads what the terminal sent since it was asked: the facts once its
+// answers are in or their time is up (waited for, with wait), else nothing.
+// What comes meanwhile is the answers and keys typed; whatever else a
+// terminal may send is read in parts, each looked at once, and no more of it
+// is kept as keys than a keyboard could type.
+std::optional<TerminalFacts> TerminalDisplay::GatherAnswers(bool wait) {
+  AwaitedAnswers& answers = *awaited_;
   const auto type = [&](std::string_view bytes) {
-    typed.append(bytes.substr(0, kMostTypeAhead - std::min(typed.size(), kMostTypeAhead)));
+    answers.typed.append(bytes.substr(0, kMostTypeAhead - std::min(answers.typed.size(), kMostTypeAhead)));
   };
   const auto takeCellSize = [&] {
-    if (const std::optional<CellSizeReply> cell = FindCellSizeReply(pending)) {
+    if (const std::optional<CellSizeReply> cell = FindCellSizeReply(answers.pending)) {
       answeredCellWidth_ = cell->width;
       answeredCellHeight_ = cell->height;
-      pending.erase(cell->begin, cell->end - cell->begin);
+      answers.pending.erase(cell->begin, cell->end - cell->begin);
     }
   };
-  const Clock::time_point deadline = Clock::now() + kQueryTimeout;
   for (;;) {
     const std::optional<std::string> bytes = terminal_.ReadAvailable();
     if (!bytes) break;
-    pending += *bytes;
+    answers.pending += *bytes;
     takeCellSize();
-    if (const std::optional<DeviceAttributesReply> reply = FindDeviceAttributesReply(pending)) {
-      facts.answeredSixel = reply->sixel;
-      pending.erase(reply->begin, reply->end - reply->begin);
+    if (const std::optional<DeviceAttributesReply> reply = FindDeviceAttributesReply(answers.pending)) {
+      answers.facts.answeredSixel = reply->sixel;
+      answers.pending.erase(reply->begin, reply->end - reply->begin);
       takeCellSize();
       break;
     }
     // Only the last Esc, if near the end, may start an answer still coming.
-    std::size_t answerStart = pending.rfind('\x1b');
-    if (answerStart == std::string::npos || pending.size() - answerStart > kLongestAnswer) {
-      answerStart = pending.size();
+    std::size_t answerStart = answers.pending.rfind('\x1b');
+    if (answerStart == std::string::npos || answers.pending.size() - answerStart > kLongestAnswer) {
+      answerStart = answers.pending.size();
     }
-    type(std::string_view(pending).substr(0, answerStart));
-    pending.erase(0, answerStart);
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    type(std::string_view(answers.pending).substr(0, answerStart));
+    answers.pending.erase(0, answerStart);
+    const auto left = std::chrono::duration_cast<milliseconds>(answers.deadline - Clock::now()).count();
     if (left <= 0) break;
+    if (!wait) return std::nullopt;
     terminal_.WaitForInput(static_cast<int>(left), [] { return false; });
   }
-  type(pending);
-  input_.Feed(typed);  // keys typed meanwhile
+  type(answers.pending);
+  input_.Feed(answers.typed);  // keys typed meanwhile
+  const TerminalFacts facts = answers.facts;
+  awaited_.reset();
   return facts;
+}
+
+TerminalFacts TerminalDisplay::Facts() {
+  AskTerminal();
+  return *GatherAnswers(true);
+}
+
+// Whether the encoder is there: made, and the picture laid out, as soon as
+// the answers it depends on are in.
+bool TerminalDisplay::AnswersIn(bool wait) {
+  if (!awaited_) return encoder_ != nullptr;
+  const std::optional<TerminalFacts> facts = GatherAnswers(wait);
+  if (!facts) return false;
+  MakeEncoder(ChooseTerminalPicture(*facts));
+  terminal_.SetPictureScreenLeave(encoder_->RemovePictures());
+  Relayout();
+  return true;
 }
 
 void TerminalDisplay::Relayout() {
@@ -267,13 +308,12 @@ void TerminalDisplay::Relayout() {
 
 void TerminalDisplay::Present(const Machine& machine) {
   // Nothing is drawn while stopped, or in the background after it.
-  if (!pictureShown_ || !terminal_.PictureScreenShown()) return;
+  if (!pictureShown_ || !terminal_.PictureScreenShown() || !AnswersIn(true)) return;
   if (!shown_.Outdated(machine)) return;
   const bool screenHoldsLast = shown_.Known();
-  const IndexPicture picture = shown_.Take(machine);
-  // They are taken as late as this so that the page draws meanwhile; no
-  // picture is drawn while chafa works on another thread.
-  if (dotSymbols_.valid()) encoder_->GiveDotSymbols(SymbolStyle{}, dotSymbols_.get());
+  // The picture is taken as the shown one once it is on its way to the
+  // terminal, which then takes it in meanwhile.
+  const IndexPicture picture = MachineGrid(machine, shown_.Overscan(), grid_);
   const Clock::time_point start = Clock::now();
   std::string bytes;
   {
@@ -285,6 +325,7 @@ void TerminalDisplay::Present(const Machine& machine) {
                              screenHoldsLast);
   }
   terminal_.Write(bytes);
+  shown_.Take(machine);
   lastPresent_ = Clock::now();
   const Clock::duration floor = encoder_->Mode().protocol == PictureProtocol::kSymbols
                                     ? Clock::duration(kSymbolsInterval)
@@ -301,7 +342,8 @@ void TerminalDisplay::PresentWhenDue(const Machine& machine) {
 void TerminalDisplay::TakeSignals(Machine& machine) {
   bool redraw = false;
   if (input_.TakeResize()) {
-    redraw = pictureShown_;
+    // Before the answers are in, the picture is laid out when they come.
+    redraw = pictureShown_ && encoder_;
     // A resized pane may have moved on the outer screen too.
     if (redraw && encoder_->Mode().throughTmux && (tmuxPane_ = AskTmuxAboutPane(environ))) {
       encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
@@ -309,7 +351,7 @@ void TerminalDisplay::TakeSignals(Machine& machine) {
   }
   // Back from a stop: raw input, the picture screen and the picture again.
   if (input_.TakeContinue()) {
-    redraw = terminal_.Resume() || redraw;
+    redraw = (terminal_.Resume() && encoder_) || redraw;
   }
   if (redraw) {
     Relayout();
@@ -319,6 +361,8 @@ void TerminalDisplay::TakeSignals(Machine& machine) {
 
 void TerminalDisplay::TakeInput(Machine& machine) {
   TakeSignals(machine);
+  // What comes before the answers is read with them.
+  if (awaited_ && !AnswersIn(false)) return;
   input_.TakeKeys(machine);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -114,6 +116,37 @@ TEST(ScalePicture, RepeatsPixelsWhenGrowingAndKeepsThinStrokesWhenShrinking) {
   for (const int height : {7, 24, 96, 349}) {
     const std::vector<uint8_t> scaled = ScalePicture(line.data(), kScreenWidth, kScreenHeight, 50, height);
     EXPECT_EQ(std::count(scaled.begin(), scaled.end(), 10), 50) << height;
+  }
+}
+
+// Shrinking, checked pixel by pixel against the rule, on pictures of
+// several inks and sizes whose spans start anywhere in a word, including
+// spans wider than a word and lines that are not a whole number of words.
+TEST(ScalePicture, ShrinkingTakesTheLeftmostInkFromTheFirstLineWithInkThere) {
+  uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (const auto& [sourceWidth, sourceHeight, width, height] :
+       {std::array{640, 350, 200, 108}, std::array{656, 351, 213, 60}, std::array{77, 13, 10, 5},
+        std::array{640, 350, 9, 4}, std::array{130, 7, 129, 7}}) {
+    std::vector<uint8_t> picture(static_cast<std::size_t>(sourceWidth) * sourceHeight);
+    for (uint8_t& pixel : picture) pixel = next() % 23 == 0 ? static_cast<uint8_t>(1 + next() % 15) : 0;
+    const std::vector<uint8_t> scaled = ScalePicture(picture.data(), sourceWidth, sourceHeight, width, height);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        uint8_t expected = 0;
+        for (int sx = x * sourceWidth / width; sx < (x + 1) * sourceWidth / width && expected == 0; ++sx) {
+          for (int sy = y * sourceHeight / height; sy < (y + 1) * sourceHeight / height && expected == 0; ++sy) {
+            expected = picture[static_cast<std::size_t>(sy) * sourceWidth + sx];
+          }
+        }
+        wrong += scaled[static_cast<std::size_t>(y) * width + x] != expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << sourceWidth << "x" << sourceHeight << " to " << width << "x" << height;
   }
 }
 

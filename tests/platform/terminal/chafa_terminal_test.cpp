@@ -21,6 +21,7 @@
 #include "platform/terminal/dot_symbols.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/tmux_passthrough.h"
+#include "platform/terminal/usual_dot_symbols.h"
 #include "tests/support/terminal_screen_reader.h"
 
 namespace platform {
@@ -164,6 +165,20 @@ TEST(ChafaPictureEncoder, LooksUpTheSymbolsChafaWouldChoose) {
   pixels[200 * kScreenWidth + 320] = 12;  // a light red dot beside green ones
   pixels[200 * kScreenWidth + 321] = 10;
   EXPECT_EQ(screen(C::kDirect, false), screen(C::kDirect, true)) << "with a cell of two inks";
+}
+
+// The table built with the program is what this chafa chooses: a chafa
+// that changed its choices since the build would draw other symbols.
+TEST(ChafaPictureEncoder, BuiltDotSymbolsAreChafasChoices) {
+  const DotSymbols found = ChafaDotSymbols(SymbolStyle{});
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    EXPECT_EQ(kUsualDotSymbols[pattern].symbol, found[pattern].symbol) << "pattern " << pattern;
+    EXPECT_EQ(kUsualDotSymbols[pattern].inverted, found[pattern].inverted) << "pattern " << pattern;
+  }
+  EXPECT_EQ(kUsualDotSymbols[0].symbol, U' ');
+  const DotSymbol full = kUsualDotSymbols[255];
+  EXPECT_TRUE((full.symbol == U'\u2588' && !full.inverted) || (full.symbol == U' ' && full.inverted))
+      << "every dot: the cell all ink";
 }
 
 // While a page builds up, a picture in symbols is sent again only in the
