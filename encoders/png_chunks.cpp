@@ -76,9 +76,8 @@ __attribute__((target("avx2"))) __m256i PairsAvx2(__m256i lanes) {
 }
 
 // The 4-bit packing of ToNibbleScanlines 64 pixels at a time, on CPUs with
-// AVX2 (most of the time a page takes is here), for every row; returns the
-// pixels done of each row. any and every take the indices as
-// ToNibbleScanlines keeps them.
+// AVX2, for every row; returns the pixels done of each row. any and every
+// take the indices as ToNibbleScanlines keeps them.
 __attribute__((target("avx2"))) int PackNibblesAvx2(const uint8_t* pixels, int width, int height, uint8_t* scanlines,
                                                      std::size_t line, uint8_t* masks, std::size_t maskBytes,
                                                      uint8_t& any, uint8_t& every) {
@@ -175,7 +174,9 @@ bool ToNibbleScanlines(std::span<const uint8_t> pixels, int width, int height, s
   uint8_t* masks = cells ? cells->masks.data() : nullptr;
   int packed = 0;  // the pixels of each row packed 64 at a time
 #if PACK_WITH_AVX2
-  if (CpuHasAvx2()) packed = PackNibblesAvx2(pixels.data(), width, height, scanlines.data(), line, masks, maskBytes, any, every);
+  if (CpuHasAvx2()) {
+    packed = PackNibblesAvx2(pixels.data(), width, height, scanlines.data(), line, masks, maskBytes, any, every);
+  }
 #endif
 #ifdef __SSE2__
   // Sixteen bytes of pairs, made as PairsAvx2 makes them; the pixels that

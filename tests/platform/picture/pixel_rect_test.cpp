@@ -53,7 +53,8 @@ TEST(ChangedRect, FindsTheSidesWhereverTheyFallOnLinesWiderThanAWord) {
         std::vector<uint8_t> after = before;
         after[(oneLine ? 1 : 0) * kWidth + left] = kLightGreen;
         after[(oneLine ? 1 : 2) * kWidth + right] = kLightGreen;
-        const PixelRect rect = oneLine ? PixelRect{left, 1, right - left + 1, 1} : PixelRect{left, 0, right - left + 1, 3};
+        const PixelRect rect =
+            oneLine ? PixelRect{left, 1, right - left + 1, 1} : PixelRect{left, 0, right - left + 1, 3};
         EXPECT_EQ(ChangedRect(before.data(), after.data(), kWidth, kHeight), rect) << left << ", " << right;
       }
     }
