@@ -98,7 +98,7 @@ std::vector<uint8_t> ScalePicture(const uint8_t* indices, int sourceWidth, int s
   // A row of dots is first brought down to one line: each pixel the ink of
   // the first of the row's lines that has ink there. Then each dot takes
   // the leftmost ink of its span. Both passes run over whole words: the
-  // first the compiler vectorises, the second reads a span of up to 8
+  // first merges 8 pixels a step, the second reads a span of up to 8
   // pixels at once (the line has a word to spare for it).
   std::vector<uint8_t> row(static_cast<std::size_t>(sourceWidth) + kWordPixels);
   uint8_t* out = scaled.data();

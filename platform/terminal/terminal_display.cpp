@@ -79,6 +79,7 @@ class TerminalDisplay final : public Host {
   TerminalFacts Facts();
   bool AnswersIn(bool wait);
   void MakeEncoder(TerminalPicture mode);
+  void DrawIn(TerminalPicture mode);
   void TakeTmuxAnswer(const Machine& machine);
   void Relayout();
   void Present(const Machine& machine);
@@ -169,6 +170,14 @@ void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
   if (scale_ == ScaleFilter::kNearest) encoder_->SetScaleFilter(ScaleFilter::kNearest);
 }
 
+// The picture screen drawn in another form from now on: what leaving it
+// takes away, and the layout, are that form's.
+void TerminalDisplay::DrawIn(TerminalPicture mode) {
+  MakeEncoder(mode);
+  terminal_.SetPictureScreenLeave(encoder_->RemovePictures());
+  Relayout();
+}
+
 // tmux's answer, awaited once the first picture is out: where tmux passes
 // pictures on to a terminal that draws pixels, the picture comes again in
 // them.
@@ -179,9 +188,7 @@ void TerminalDisplay::TakeTmuxAnswer(const Machine& machine) {
   if (tmuxPane_ && tmuxPane_->passthrough) {
     const TerminalPicture mode = ChooseTerminalPicture(Facts());
     if (mode != encoder_->Mode()) {
-      MakeEncoder(mode);
-      terminal_.SetPictureScreenLeave(encoder_->RemovePictures());
-      Relayout();
+      DrawIn(mode);
       Present(machine);
       return;
     }
@@ -280,9 +287,7 @@ bool TerminalDisplay::AnswersIn(bool wait) {
   if (!awaited_) return encoder_ != nullptr;
   const std::optional<TerminalFacts> facts = GatherAnswers(wait);
   if (!facts) return false;
-  MakeEncoder(ChooseTerminalPicture(*facts));
-  terminal_.SetPictureScreenLeave(encoder_->RemovePictures());
-  Relayout();
+  DrawIn(ChooseTerminalPicture(*facts));
   return true;
 }
 
