@@ -101,4 +101,8 @@ Utf8Character DecodeUtf8(std::string_view bytes) {
   return {character, length};
 }
 
+bool IsInvalidUtf8(const Utf8Character& decoded, std::string_view bytes) {
+  return decoded.character == kReplacementCharacter && !bytes.starts_with("\xEF\xBF\xBD");
+}
+
 }  // namespace platform

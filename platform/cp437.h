@@ -35,4 +35,8 @@ struct Utf8Character {
 // overlong form, a surrogate, a value beyond U+10FFFF.
 Utf8Character DecodeUtf8(std::string_view bytes);
 
+// Whether decoded, the character at the front of bytes, stands for bytes
+// that are no UTF-8, not for a U+FFFD written in them.
+bool IsInvalidUtf8(const Utf8Character& decoded, std::string_view bytes);
+
 }  // namespace platform

@@ -77,14 +77,17 @@ std::string QuotedValue(std::string_view value) {
   constexpr std::size_t kShownCharacters = 60;
   constexpr char kHexDigits[] = "0123456789abcdef";
   std::string shown = "\"";
+  const auto hex = [&](std::string_view prefix, unsigned value) {
+    shown.append(prefix);
+    shown += kHexDigits[value >> 4];
+    shown += kHexDigits[value & 15];
+  };
   std::string_view rest = value;
   for (std::size_t characters = 0; !rest.empty() && characters < kShownCharacters; ++characters) {
     const Utf8Character decoded = DecodeUtf8(rest);
-    const bool valid = decoded.character != kReplacementCharacter || rest.starts_with("\xEF\xBF\xBD");
     const char32_t character = decoded.character;
-    if (!valid) {
-      const auto byte = static_cast<uint8_t>(rest[0]);
-      shown += std::string("\\x") + kHexDigits[byte >> 4] + kHexDigits[byte & 15];
+    if (IsInvalidUtf8(decoded, rest)) {
+      hex("\\x", static_cast<uint8_t>(rest[0]));
       rest.remove_prefix(1);
       continue;
     }
@@ -100,10 +103,10 @@ std::string QuotedValue(std::string_view value) {
     } else if (character == 0x1B) {
       shown += "\\e";
     } else if (character < 0x20 || character == 0x7F) {
-      shown += std::string("\\x") + kHexDigits[character >> 4] + kHexDigits[character & 15];
+      hex("\\x", character);
     } else if (character >= 0x80 && character < 0xA0) {
       // The C1 controls, which a terminal may act on as ESC and a letter.
-      shown += std::string("\\u00") + kHexDigits[character >> 4] + kHexDigits[character & 15];
+      hex("\\u00", character);
     } else {
       shown.append(rest.substr(0, decoded.length));
     }

@@ -16,16 +16,11 @@ constexpr uint8_t kBlank = ' ';
 constexpr uint8_t kReplacementByte = '?';
 constexpr char32_t kByteOrderMark = U'\uFEFF';
 constexpr int kTabStop = 8;
-constexpr std::string_view kEncodedReplacement = "\xEF\xBF\xBD";
 // How much of the file is taken from it at a time: a fixed amount, so
 // memory stays flat whatever the file's size. In auto mode the decision is
 // made on the file's first kTextDecisionSize bytes (or the whole file if
 // shorter), and that much is held from then on.
 constexpr std::size_t kChunkSize = 4096;
-
-bool IsInvalid(const Utf8Character& decoded, std::string_view bytes) {
-  return decoded.character == kReplacementCharacter && !bytes.starts_with(kEncodedReplacement);
-}
 
 // The code page byte for a character of the text. The PC's pictures for
 // control codes count too (a smiley is byte 1), but not those whose byte
@@ -77,7 +72,7 @@ class DosTextSource final : public ByteSource {
       }
       // A character broken off at the file's end is one bad character.
       if (decoded.length == 0) decoded = {kReplacementCharacter, held.size()};
-      const bool invalid = IsInvalid(decoded, held);
+      const bool invalid = IsInvalidUtf8(decoded, held);
       start_ += decoded.length;
       const bool atStart = atStart_;
       atStart_ = false;
@@ -183,7 +178,7 @@ void Utf8TextJudge::Take(std::string_view piece) {
   while (!rest.empty()) {
     const Utf8Character decoded = DecodeUtf8(rest);
     if (decoded.length == 0) break;  // broken off by the end of the piece
-    if (IsInvalid(decoded, rest)) {
+    if (IsInvalidUtf8(decoded, rest)) {
       invalid_ = true;
       return;
     }
