@@ -58,7 +58,6 @@ struct TextCell {
 // reads and draws; told in the window's title and at the end (see
 // platform/host/setting_hints.h). The viewer never sees it.
 struct ShownLess {
-  bool watchText = false;        // WELLO_TEXT was not given
   bool watchRightEdge = false;   // WELLO_OVERSCAN was not given
   bool utf8Text = false;         // the file's start read so far is what WELLO_TEXT=auto takes as UTF-8
   bool beyondRightEdge = false;  // a character lit pixels beyond the picture's right edge

@@ -36,7 +36,8 @@ class Utf8TextWatch final : public ByteSource {
   std::size_t judged_ = 0;
 };
 
-bool TextHintApplies(const ShownLess& shownLess) { return shownLess.watchText && shownLess.utf8Text; }
+// The text is watched only where WELLO_TEXT was not given.
+bool TextHintApplies(const ShownLess& shownLess) { return shownLess.utf8Text; }
 bool OverscanHintApplies(const ShownLess& shownLess) {
   return shownLess.watchRightEdge && shownLess.beyondRightEdge;
 }

@@ -132,9 +132,8 @@ void ApplySettings(const Settings& settings, Machine& machine) {
   machine.pace = settings.pace;
   machine.overscan = settings.overscan;
   machine.openFile = TextOpener(std::move(machine.openFile), settings.text);
-  machine.shownLess.watchText = !settings.textChosen;
   machine.shownLess.watchRightEdge = !settings.overscanChosen;
-  if (machine.shownLess.watchText) machine.openFile = WatchedForUtf8Text(std::move(machine.openFile), machine.shownLess);
+  if (!settings.textChosen) machine.openFile = WatchedForUtf8Text(std::move(machine.openFile), machine.shownLess);
   machine.badSetting = settings.badSetting;
 }
 
