@@ -1,7 +1,6 @@
 // The wello program: chooses the display it runs on, builds the machine,
 // runs the viewer and ends with the viewer's exit status.
 
-#include <cstdio>
 #include <memory>
 
 #include "platform/command_line.h"
@@ -15,13 +14,8 @@
 #include "platform/none/missing_display.h"
 #include "platform/program.h"
 #include "programs/displays.h"
+#include "viewer/usage.h"
 #include "viewer/wello.h"
-
-namespace {
-
-constexpr int kUsageScreenStatus = 1;
-
-}  // namespace
 
 int main(int argc, char** argv) {
   platform::Machine machine;
@@ -46,9 +40,7 @@ int main(int argc, char** argv) {
   // The display first puts the terminal back, with the whole usage screen
   // out, so that the line comes below it where both share a terminal.
   display.reset();
-  if (status == kUsageScreenStatus && !openFailure.name.empty()) {
-    std::fprintf(stderr, "wello: cannot open %s: %s\n", openFailure.name.c_str(), openFailure.reason.c_str());
-  }
+  if (status == kUsageStatus) platform::ReportOpenFailure("wello", openFailure);
   // What would have shown more goes last.
   platform::NoteSettingHints(machine, platform::kWelloHintWords);
   platform::WriteEndHints();

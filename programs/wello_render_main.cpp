@@ -33,13 +33,13 @@
 #include "platform/screen_text.h"
 #include "programs/progress_line.h"
 #include "programs/render_options.h"
+#include "viewer/usage.h"
 #include "viewer/wello.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kWriteError = 3;
-constexpr int kUsageScreenStatus = 1;
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "wello-render: %s\nusage: wello-render [OPTION...] FILE OUTDIR (--help lists the options)\n",
@@ -183,9 +183,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wello-render: %s\n", error.c_str());
     return kWriteError;
   }
-  if (status == kUsageScreenStatus && !openFailure.name.empty()) {
-    std::fprintf(stderr, "wello-render: cannot open %s: %s\n", openFailure.name.c_str(), openFailure.reason.c_str());
-  }
+  if (status == kUsageStatus) platform::ReportOpenFailure("wello-render", openFailure);
   platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan"});
   platform::WriteEndHints();
   return status;

@@ -4,12 +4,6 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
-namespace {
-
-constexpr int kUsageStatus = 1;
-
-}  // namespace
-
 void ShowUsage() {
   using namespace platform;
   WriteLine();

@@ -1,5 +1,8 @@
 #pragma once
 
+// The status the usage screen ends the program with.
+inline constexpr int kUsageStatus = 1;
+
 // Writes the usage screen on the text screen and ends the program with
-// status 1.
+// kUsageStatus.
 [[noreturn]] void ShowUsage();

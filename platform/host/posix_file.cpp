@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos_errors.h"
@@ -102,6 +103,12 @@ FileOpener NotingOpenFailure(FileOpener open, OpenFailure& failure) {
     }
     return file;
   };
+}
+
+void ReportOpenFailure(std::string_view program, const OpenFailure& failure) {
+  if (failure.name.empty()) return;
+  std::fprintf(stderr, "%.*s: cannot open %s: %s\n", static_cast<int>(program.size()), program.data(),
+               failure.name.c_str(), failure.reason.c_str());
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/machine.h"
 #include "platform/text_file.h"
@@ -26,5 +27,9 @@ struct OpenFailure {
 
 // open, noting in failure why the last name it could not open failed.
 FileOpener NotingOpenFailure(FileOpener open, OpenFailure& failure);
+
+// Says on standard error why a name could not be opened, if one could not:
+// "PROGRAM: cannot open NAME: REASON".
+void ReportOpenFailure(std::string_view program, const OpenFailure& failure);
 
 }  // namespace platform
