@@ -108,19 +108,26 @@ std::string WaylandUnreachable(const std::string& name) {
   return {};
 }
 
+// One reason more in a list of them.
+void AddReason(std::string& reasons, std::string_view reason) {
+  if (!reasons.empty()) reasons += "; ";
+  reasons += reason;
+}
+
 // Why SDL could start no video driver: the X display that cannot be opened
 // (SDL says only "x11 not available"), else what SDL says.
-std::string NoVideoReason(const NamedWindowSystems& tried, std::string reasons) {
-  for (const NamedWindowSystem& system : tried.systems) {
+std::string NoVideoReason(const std::vector<NamedWindowSystem>& tried, std::string reasons) {
+  for (const NamedWindowSystem& system : tried) {
     if (system.videoDriver != "x11") continue;
     if (Display* display = XOpenDisplay(system.display.c_str())) {
       XCloseDisplay(display);
       continue;
     }
-    reasons += (reasons.empty() ? "" : "; ") + std::string("the X display ") + system.display + " cannot be opened";
+    AddReason(reasons, "the X display " + system.display + " cannot be opened");
     return reasons;
   }
-  return reasons + (reasons.empty() ? "" : "; ") + SDL_GetError();
+  AddReason(reasons, SDL_GetError());
+  return reasons;
 }
 
 // The window's title names the file, the first word of the command line,
@@ -228,19 +235,18 @@ void WindowDisplay::OpenWindow(Machine& machine) {
     // Only a window on a window system that the environment names will
     // do: SDL would otherwise fall back to drawing off the screen. A
     // Wayland display that is not there is not tried.
-    NamedWindowSystems tried;
+    std::vector<NamedWindowSystem> tried;
     std::string unreachable;
     for (const NamedWindowSystem& system : WindowSystemsOfEnvironment().systems) {
       const std::string reason = system.videoDriver == "wayland" ? WaylandUnreachable(system.display) : "";
       if (!reason.empty()) {
-        unreachable += (unreachable.empty() ? "" : "; ") + reason;
+        AddReason(unreachable, reason);
         continue;
       }
-      tried.videoDrivers += (tried.videoDrivers.empty() ? "" : ",") + std::string(system.videoDriver);
-      tried.systems.push_back(system);
+      tried.push_back(system);
     }
-    if (tried.systems.empty()) EndForNoWindow(unreachable);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, tried.videoDrivers.c_str());
+    if (tried.empty()) EndForNoWindow(unreachable);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, VideoDrivers(tried).c_str());
     // The picture is scaled here and copied to the window as it is: setting
     // up a GPU context would cost more time at the start, and a slow one
     // more at every frame, than it could save.

@@ -55,7 +55,7 @@ std::string ModuleRefusal(const std::filesystem::path& module, uid_t user) {
   }
 }
 
-bool WindowSystemNamed() { return !WindowSystemsOfEnvironment().videoDrivers.empty(); }
+bool WindowSystemNamed() { return !WindowSystemsOfEnvironment().systems.empty(); }
 
 std::unique_ptr<Host> MakeWindowDisplay(const Settings& settings) {
   std::string problem;

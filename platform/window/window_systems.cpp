@@ -19,15 +19,20 @@ NamedWindowSystems WindowSystemsOfEnvironment() {
   for (const WindowSystem& system : kWindowSystems) {
     const char* value = std::getenv(system.variable);
     if (!value || !*value) continue;
-    if (!named.videoDrivers.empty()) {
-      named.videoDrivers += ',';
-      named.description += ", ";
-    }
-    named.videoDrivers += system.videoDriver;
+    if (!named.description.empty()) named.description += ", ";
     named.description += std::string(system.variable) + '=' + value;
     named.systems.push_back({system.videoDriver, value});
   }
   return named;
+}
+
+std::string VideoDrivers(const std::vector<NamedWindowSystem>& systems) {
+  std::string drivers;
+  for (const NamedWindowSystem& system : systems) {
+    if (!drivers.empty()) drivers += ',';
+    drivers += system.videoDriver;
+  }
+  return drivers;
 }
 
 }  // namespace platform

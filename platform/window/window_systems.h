@@ -14,11 +14,13 @@ struct NamedWindowSystem {
 };
 
 struct NamedWindowSystems {
-  std::string videoDrivers;  // SDL's names, comma-separated, in SDL's own order of preference
-  std::string description;   // "DISPLAY=:0, WAYLAND_DISPLAY=wayland-0"
-  std::vector<NamedWindowSystem> systems;  // in the same order
+  std::string description;                 // "DISPLAY=:0, WAYLAND_DISPLAY=wayland-0"
+  std::vector<NamedWindowSystem> systems;  // in SDL's own order of preference
 };
 
 NamedWindowSystems WindowSystemsOfEnvironment();
+
+// The systems' video drivers as SDL takes a list of them: "x11,wayland".
+std::string VideoDrivers(const std::vector<NamedWindowSystem>& systems);
 
 }  // namespace platform
