@@ -248,7 +248,7 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   // ones and a spare index for transparency), else a table of the frame's
   // own; in it, a transparent index that no changed pixel takes. Not in the
   // first frame, which has nothing under it.
-  std::array<uint8_t, 256> index;  // by PC colour
+  std::array<uint8_t, 256> index{};  // by PC colour; 0 for a colour the table lacks
   int transparentIndex = NO_TRANSPARENT_COLOR;
   bool plainFits = true;
   ColorMapObject* map = nullptr;
@@ -300,7 +300,9 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   if (plainFits) ways[wayCount++] = {values_.data(), values_.data()};
   if (withTransparency) {
     ways[wayCount++] = {alternatives_.data(), alternatives_.data()};
-    if (count <= kFewPixels) ways[wayCount++] = {values_.data(), alternatives_.data()};
+    // Either only where the table holds every pixel: else an unchanged
+    // pixel of a colour it lacks has no value of its own.
+    if (plainFits && count <= kFewPixels) ways[wayCount++] = {values_.data(), alternatives_.data()};
   }
   // The smallest, the first of equal ones: a way is given up as soon as it
   // is no smaller than the best before it.

@@ -32,12 +32,27 @@ TEST(GifAnimation, EveryFrameDecodesToItsPicture) {
   for (int x = 8; x < 100; ++x) more[80 * 640 + x] = platform::kLightGreen;
   Picture grey = more;  // a colour beyond the global table's two
   grey[100 * 640 + 50] = platform::kLightGrey;
-  Picture beyond = grey;  // and one beyond the 16
+  // Ink added among grey pixels that stay, then erased again: the changed
+  // rectangle holds a colour the global table lacks, though the changed
+  // pixels do not.
+  Picture greyStays = grey;
+  for (int y = 100; y < 110; ++y) {
+    for (int x = 40; x < 300; x += 8) greyStays[y * 640 + x] = platform::kLightGrey;
+  }
+  Picture inkBesideGrey = greyStays;
+  for (int y = 100; y < 110; ++y) {
+    for (int x = 41; x < 300; ++x) {
+      if (x % 8 != 0) inkBesideGrey[y * 640 + x] = platform::kLightGreen;
+    }
+  }
+  Picture greyBare = greyStays;
+  Picture beyond = greyBare;  // and one beyond the 16
   beyond[200 * 640 + 300] = 200;
   Picture erased = beyond;  // a pixel of ink gone again
   erased[30 * 640 + 610] = 0;
   const Picture black(640 * 350, 0);
-  const std::vector<Picture> pictures = {black, text, more, more, grey, beyond, erased, black, text};
+  const std::vector<Picture> pictures = {black, text, more, more, grey, greyStays, inkBesideGrey, greyBare,
+                                         beyond, erased, black, text};
   for (const int shownHeight : {350, 480}) {
     const std::string path = wello_test::FreshTemporaryFolder() + "/frames.gif";
     std::string error;
