@@ -6,7 +6,9 @@
 // other (an installed one, or a copy of it) loads it from the library folder
 // of the prefix it is installed in, never from beside the program. The
 // module's code runs as the user, so a module that another user could have
-// put there is refused.
+// put there, or could change, is refused. Both the program's place and the
+// loading of the file checked go through /proc: without it there is no
+// window display (the line says why).
 
 #include <sys/types.h>
 
@@ -23,11 +25,15 @@ namespace platform {
 inline constexpr char kMakeWindowDisplaySymbol[] = "WelloMakeWindowDisplay";
 using MakeWindowDisplayFunction = Host* (*)(const Settings& settings);
 
-// Why the module at path (absolute, without symbolic links) may not be
-// loaded for user, or empty when it may: it must be a regular file, and it
-// and every folder above it must be owned by root or the user and writable
-// by their owner alone, except a folder with the sticky bit (as /tmp),
-// where others may add names but not replace those of root or the user.
-std::string ModuleRefusal(const std::filesystem::path& module, uid_t user);
+// Opens the module at path (absolute) for user to load, walking it a part
+// at a time and checking each part as opened, so that nothing checked can be
+// put in another's place before it is loaded. The module must be a regular
+// file; it, every folder on the way and every symbolic link followed must
+// belong to root or the user, and no one else may write the module or a
+// folder, except a folder on the way with the sticky bit (as /tmp), where
+// others may add names but not replace those of root or the user. Gives a
+// descriptor that names the file (O_PATH), to load as /proc/self/fd/N, or
+// -1 and the line that says why not in problem.
+int OpenModule(const std::filesystem::path& module, uid_t user, std::string& problem);
 
 }  // namespace platform
