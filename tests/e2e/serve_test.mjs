@@ -1,5 +1,6 @@
 // scripts/serve-web as a browser and a hostile page meet it: bad addresses,
-// links out of the folder, requests for another host name, a port in use.
+// links out of the folder (also one swapped in while the server looks),
+// requests for another host name, a port in use.
 //   node tests/web/serve_test.mjs
 
 import assert from 'node:assert/strict';
@@ -47,11 +48,13 @@ function startServer(args) {
 }
 
 // A request as it goes on the wire: the path as written, not normalised, and
-// the Host header as given (none when null; HTTP/1.0 allows that).
+// the Host header as given (none when null; HTTP/1.0 allows that; one line
+// for each of an array's).
 function request(port, path, host = `127.0.0.1:${port}`) {
+  const hosts = host === null ? [] : [host].flat();
   return new Promise((resolve, reject) => {
     const socket = net.connect(port, '127.0.0.1', () => {
-      socket.write(`GET ${path} HTTP/1.0\r\n${host === null ? '' : `Host: ${host}\r\n`}\r\n`);
+      socket.write(`GET ${path} HTTP/1.0\r\n${hosts.map(name => `Host: ${name}\r\n`).join('')}\r\n`);
     });
     let reply = '';
     socket.on('data', chunk => { reply += chunk; });
@@ -113,11 +116,77 @@ test('only requests for this machine by 127.0.0.1 or localhost are answered', as
     [`127.0.0.1.evil.example:${port}`, 421],
     ['', 421],
     [null, 421],
+    // The first of two is not taken for the request's.
+    [[`127.0.0.1:${port}`, `127.0.0.1:${port}`], 400],
+    [[`localhost:${port}`, `evil.example:${port}`], 400],
+    [[`evil.example:${port}`, `localhost:${port}`], 400],
   ];
   for (const [host, status] of cases) {
     const reply = await request(port, '/index.html', host);
     assert.equal(reply.status, status, `Host: ${host}`);
     assert.equal(reply.body.includes('the page'), status === 200, `Host: ${host}`);
+  }
+});
+
+test('an address that names a host names this machine, or gets 400', async () => {
+  const cases = [
+    [`http://127.0.0.1:${port}/index.html`, 200],
+    ['http://LOCALHOST/index.html', 200],
+    [`http://evil.example:${port}/index.html`, 400],
+    ['http://localhost.evil.example/index.html', 400],
+    ['http://user@localhost/index.html', 400],
+    [`https://127.0.0.1:${port}/index.html`, 400],
+    ['//evil.example/index.html', 400],
+    [`127.0.0.1:${port}`, 400],
+  ];
+  for (const [target, status] of cases) {
+    const reply = await request(port, target);
+    assert.equal(reply.status, status, target);
+    assert.equal(reply.body.includes('the page'), status === 200, target);
+  }
+});
+
+test('a name swapped between a file and a link out of the folder never serves what lies outside', {
+  timeout: 40000,
+}, async () => {
+  // A second process swaps the name as fast as it can, so that it changes
+  // between any two steps of the server's; each swap is one rename, so the
+  // name always stands for one or the other.
+  const swapped = join(site, 'swapped.txt');
+  const swapper = spawn(process.execPath, ['-e', `
+    const fs = require('node:fs');
+    const [name, outside] = process.argv.slice(1);
+    fs.writeFileSync(name, 'inside\\n');
+    process.stdout.write('swapping\\n');
+    for (;;) {
+      fs.symlinkSync(outside, name + '.link');
+      fs.renameSync(name + '.link', name);
+      fs.writeFileSync(name + '.file', 'inside\\n');
+      fs.renameSync(name + '.file', name);
+    }`, swapped, join(outside, 'secret.txt')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    await new Promise((resolve, reject) => {
+      swapper.stdout.once('data', resolve);
+      swapper.once('exit', status => reject(new Error(`the swapping process ended with status ${status}`)));
+    });
+    const seen = { served: 0, refused: 0 };
+    const kRequests = 3000;
+    const kAtOnce = 8;
+    let next = 0;
+    const client = async () => {
+      while (next < kRequests) {
+        ++next;
+        const reply = await request(port, '/swapped.txt');
+        assert.doesNotMatch(reply.body, /secret/);
+        assert.ok(reply.status === 404 || (reply.status === 200 && reply.body === 'inside\n'), `${reply.status}`);
+        ++seen[reply.status === 200 ? 'served' : 'refused'];
+      }
+    };
+    await Promise.all(Array.from({ length: kAtOnce }, client));
+    // The name was swapped while the requests ran: both of its meanings met.
+    assert.ok(seen.served > 0 && seen.refused > 0, JSON.stringify(seen));
+  } finally {
+    swapper.kill();
   }
 });
 
