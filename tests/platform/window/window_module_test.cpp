@@ -88,11 +88,23 @@ TEST(WindowModule, RefusedWhereOthersMayWriteIt) {
 }
 
 TEST(WindowModule, RefusedWhenItBelongsToNeitherRootNorTheUser) {
-  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const fs::path module = Folder() / "wello-window.so";
   WriteModule(module);
-  ASSERT_EQ(::chown(module.c_str(), kAnotherUser, kAnotherUser), 0);
-  EXPECT_EQ(Opening(module), Refused(module, " belongs to user 65534, neither root nor the user running wello"));
+  // Root can give the file away. Anyone else checks as a user who owns
+  // nothing, so that the first part on the way that is theirs is refused.
+  const uid_t owner = ::geteuid() == 0 ? kAnotherUser : ::geteuid();
+  const uid_t user = ::geteuid() == 0 ? 0 : ::geteuid() + 1;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(module.c_str(), kAnotherUser, kAnotherUser), 0);
+  }
+  fs::path refused;
+  for (const fs::path& part : module) {
+    refused /= part;
+    struct stat status {};
+    if (::lstat(refused.c_str(), &status) == 0 && status.st_uid == owner) break;
+  }
+  EXPECT_EQ(Opening(module, user),
+            Refused(refused, " belongs to user " + std::to_string(owner) + ", neither root nor the user running wello"));
 }
 
 // path with each "ROOT" in it standing for root.
