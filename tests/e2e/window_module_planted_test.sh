@@ -15,13 +15,15 @@ need_tools setsid
 # Only root can make a link that belongs to another user.
 [ "$(id -u)" = 0 ] || { echo "skipped: giving a link to another user needs root"; exit 77; }
 start_work
+# Folders made here are written by their owner alone, whatever the caller's
+# umask.
+umask 022
 make_lines 30 >"$work/lines.txt"
 another=65534
-# The user's own copy, in folders only root may write: the planted library
-# lies in one of them, where another user could not have put it.
+# wello's copy, in folders only root may write; the library to plant lies in
+# one of them, where no other user could have put it.
 prefix=$(realpath "$work")/prefix
 mkdir -p "$prefix/bin" "$prefix/own"
-chmod 755 "$work"
 cp "$wello" "$prefix/bin/wello"
 cp "$planted" "$prefix/own/planted.so"
 library=$(realpath -m "$prefix/bin/$module_dir")
