@@ -173,9 +173,8 @@ std::unique_ptr<Host> MakeWindowDisplay(const Settings& settings) {
   std::string problem;
   const std::filesystem::path module = ModulePath(problem);
   if (module.empty()) return MakeMissingDisplay(problem);
-  std::string refusal;
-  const int opened = OpenModule(module, ::geteuid(), refusal);
-  if (opened < 0) return MakeMissingDisplay(refusal);
+  const int opened = OpenModule(module, ::geteuid(), problem);
+  if (opened < 0) return MakeMissingDisplay(problem);
   // The very file checked is loaded, through its descriptor: nothing can be
   // put in its place in between. Never closed: the display's code runs to
   // the program's very end.

@@ -30,8 +30,9 @@ using MakeWindowDisplayFunction = Host* (*)(const Settings& settings);
 // put in another's place before it is loaded. The module must be a regular
 // file; it, every folder on the way and every symbolic link followed must
 // belong to root or the user, and no one else may write the module or a
-// folder, except a folder on the way with the sticky bit (as /tmp), where
-// others may add names but not replace those of root or the user. Gives a
+// folder, except a folder above the module's own with the sticky bit (as
+// /tmp), where others may add names but not replace those of root or the
+// user. Gives a
 // descriptor that names the file (O_PATH), to load as /proc/self/fd/N, or
 // -1 and the line that says why not in problem.
 int OpenModule(const std::filesystem::path& module, uid_t user, std::string& problem);
