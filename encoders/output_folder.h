@@ -1,9 +1,9 @@
 #pragma once
 // The folder that wello-render writes into, left holding one run's files:
-// made with its parents when missing; every file written under a temporary
-// name and renamed over its own name only when complete, so that no reader
-// sees half a picture and no link planted in the folder is written through;
-// and at the end the earlier page-NNN.png, final.png and screen.txt that
+// made with its parents when missing; every file written under a
+// temporary name and renamed over its own name only when complete, so that
+// no reader sees half a picture and no link planted in the folder is
+// written through; and at the end the earlier page-NNN.png, final.png and screen.txt that
 // this run did not write removed, with the temporaries that interrupted runs
 // left. Nothing else in the folder is touched.
 
@@ -49,7 +49,7 @@ class OutputFolder {
   bool Write(const std::string& name, std::span<const uint8_t> bytes, std::string& error);
 
   // Removes the files of the names this tool writes that this run did not,
-  // and the temporaries of runs that no longer run.
+  // and the temporaries of runs that no longer run (that nobody holds).
   void RemoveEarlierFiles();
 
  private:
