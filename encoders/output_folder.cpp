@@ -1,6 +1,7 @@
 #include "encoders/output_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,13 @@ bool OutputFolder::Open(const std::string& path, std::string& error) {
   }
   device_ = status.st_dev;
   inode_ = status.st_ino;
+  // Held until the process ends, however it ends: a run that removed the
+  // earlier files while another wrote would remove that run's pages.
+  if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? path + " is being written by another run"
+                                 : "cannot lock the folder " + path + ": " + std::strerror(errno);
+    return false;
+  }
   return true;
 }
 

@@ -1090,6 +1090,35 @@ TEST(HostileInputs, AKilledRunLeavesWholeFilesAndTemporariesThatTheNextRunRemove
   for (const std::string& name : held) EXPECT_EQ(ReadWhole(out / name), "half") << name;
 }
 
+// A run holds OUTDIR until it ends, however it ends: a second run into it,
+// by any of its names, is refused with status 3 and touches nothing there;
+// once the first has ended, the folder takes a run again.
+TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
+  ScratchDir scratch;
+  const fs::path out = scratch / "out";
+  fs::create_directory(out);
+  fs::create_directory_symlink(out, scratch / "link");
+  const pid_t first = Start({kRender, "/dev/zero", out.string()});
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(out / "page-003.png"); }));
+  const Watch firstPages({out / "page-001.png", out / "page-002.png", out / "page-003.png"});
+  for (const fs::path& name : {out, scratch / "link", out / ".", out / "../out/"}) {
+    const ChildOutcome second = RunChild({kRender, "--animate", (scratch / "second.gif").string(), WELLO_SAMPLE,
+                                          name.string()});
+    ASSERT_TRUE(second.exited) << name << ": " << second.Describe();
+    EXPECT_EQ(second.status, kWriteStatus) << name << ": " << second.Describe();
+    EXPECT_EQ(second.err, "wello-render: " + name.string() + " is being written by another run\n") << name;
+    EXPECT_FALSE(fs::exists(out / "screen.txt")) << name;
+    EXPECT_FALSE(fs::exists(scratch / "second.gif")) << name;
+    firstPages.ExpectUntouched("a second run into " + name.string());
+  }
+  ::kill(first, SIGTERM);
+  const int status = WaitForEnd(first);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  const ChildOutcome next = RunChild({kRender, WELLO_SAMPLE, out.string()});
+  ASSERT_TRUE(next.exited && next.status == 0) << next.Describe();
+  EXPECT_EQ(Listing(out), (std::set<std::string>{"page-001.png", "screen.txt"}));
+}
+
 // A temporary's name may be taken already, by a process of the same number
 // in another PID namespace: the run takes the next number, and at its end
 // removes the one that nobody holds.
