@@ -1099,13 +1099,16 @@ TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
   fs::create_directory(out);
   fs::create_directory_symlink(out, scratch / "link");
   const pid_t first = Start({kRender, "/dev/zero", out.string()});
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(out / "page-003.png"); }));
+  if (!WaitUntil([&] { return fs::exists(out / "page-003.png"); })) {
+    ::kill(first, SIGKILL);
+    WaitForEnd(first);
+    FAIL() << "the first run wrote no third page";
+  }
   const Watch firstPages({out / "page-001.png", out / "page-002.png", out / "page-003.png"});
   for (const fs::path& name : {out, scratch / "link", out / ".", out / "../out/"}) {
     const ChildOutcome second = RunChild({kRender, "--animate", (scratch / "second.gif").string(), WELLO_SAMPLE,
                                           name.string()});
-    ASSERT_TRUE(second.exited) << name << ": " << second.Describe();
-    EXPECT_EQ(second.status, kWriteStatus) << name << ": " << second.Describe();
+    EXPECT_TRUE(second.exited && second.status == kWriteStatus) << name << ": " << second.Describe();
     EXPECT_EQ(second.err, "wello-render: " + name.string() + " is being written by another run\n") << name;
     EXPECT_FALSE(fs::exists(out / "screen.txt")) << name;
     EXPECT_FALSE(fs::exists(scratch / "second.gif")) << name;
