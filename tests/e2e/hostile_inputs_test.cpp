@@ -1099,12 +1099,14 @@ TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
   fs::create_directory(out);
   fs::create_directory_symlink(out, scratch / "link");
   const pid_t first = Start({kRender, "/dev/zero", out.string()});
-  if (!WaitUntil([&] { return fs::exists(out / "page-003.png"); })) {
+  const std::vector<fs::path> firstPages = {out / "page-001.png", out / "page-002.png", out / "page-003.png"};
+  // All three: the encoder threads finish the pages in any order.
+  if (!WaitUntil([&] { return std::all_of(firstPages.begin(), firstPages.end(), IsPng); })) {
     ::kill(first, SIGKILL);
     WaitForEnd(first);
-    FAIL() << "the first run wrote no third page";
+    FAIL() << "the first run wrote no three pages";
   }
-  const Watch firstPages({out / "page-001.png", out / "page-002.png", out / "page-003.png"});
+  const Watch watch(firstPages);
   for (const fs::path& name : {out, scratch / "link", out / ".", out / "../out/"}) {
     const ChildOutcome second = RunChild({kRender, "--animate", (scratch / "second.gif").string(), WELLO_SAMPLE,
                                           name.string()});
@@ -1112,7 +1114,7 @@ TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
     EXPECT_EQ(second.err, "wello-render: " + name.string() + " is being written by another run\n") << name;
     EXPECT_FALSE(fs::exists(out / "screen.txt")) << name;
     EXPECT_FALSE(fs::exists(scratch / "second.gif")) << name;
-    firstPages.ExpectUntouched("a second run into " + name.string());
+    watch.ExpectUntouched("a second run into " + name.string());
   }
   ::kill(first, SIGTERM);
   const int status = WaitForEnd(first);
