@@ -4,9 +4,9 @@
 // the folder, which goes when the process ends); every file written under a
 // temporary name and renamed over its own name only when complete, so that
 // no reader sees half a picture and no link planted in the folder is
-// written through; and at the end the earlier page-NNN.png, final.png and screen.txt that
-// this run did not write removed, with the temporaries that interrupted runs
-// left. Nothing else in the folder is touched.
+// written through; and at the end the earlier page-NNN.png, final.png and
+// screen.txt that this run did not write removed, with the temporaries that
+// interrupted runs left. Nothing else in the folder is touched.
 
 #include <sys/types.h>
 

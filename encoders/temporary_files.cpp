@@ -26,7 +26,7 @@ constexpr int kNamesToTry = 1000;
 struct Temporary {
   int folder;
   std::string name;
-  int lock;  // a copy of the writer's descriptor, which keeps the lock when the writer closes its own
+  int lock;  // a copy of the writer's descriptor: the lock stays when the writer closes its own
 };
 
 // The temporaries that exist now. Never destroyed: a signal may come while
