@@ -89,7 +89,10 @@ void AnimationRecorder::KeyRead(const platform::Machine& machine) {
     }
   }
   currentIsClear_ = false;
-  held_ += hold_;
+  // The page is held to its next hundredth at least, so that it lasts one
+  // of the GIF's delays and is a frame however short the hold.
+  const nanoseconds shownUntil = (Hundredths(Current().start) + 1) * std::chrono::milliseconds(10);
+  held_ += std::max(hold_, shownUntil - now);
 }
 
 void AnimationRecorder::ModeSet(const platform::Machine& machine) {

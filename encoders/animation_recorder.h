@@ -4,10 +4,11 @@
 // 40 ms of the machine's time have passed since the last one (at most 25 a
 // second); the page as the viewer finishes it is always a frame, from the
 // moment it is finished, held for a while before each key read, as a reader
-// would look at it; the screen cleared between pages is a frame where it
-// stays clear for 40 ms or more, as the window shows it. The delays are
-// counted in hundredths with the remainders carried, so that they add up to
-// the run's time (the machine's time and the holds).
+// would look at it (a hundredth at least, the GIF's shortest delay); the
+// screen cleared between pages is a frame where it stays clear for 40 ms or
+// more, as the window shows it. The delays are counted in hundredths with
+// the remainders carried, so that they add up to the run's time (the
+// machine's time and the holds).
 
 #include <array>
 #include <chrono>

@@ -93,7 +93,7 @@ OutputFile::Opened OutputFile::Open(const std::string& path, std::string& error)
   name_ = name;
   // What an interrupted run for the same file left.
   ForEachName(folder_, [this](const std::string& entry) {
-    if (StaleTemporaryFor(entry) == name_) ::unlinkat(folder_, entry.c_str(), 0);
+    if (TemporaryFor(entry) == name_) RemoveIfAbandoned(folder_, entry);
   });
   descriptor_ = CreateTemporary(folder_, name_, temporary_);
   if (descriptor_ < 0) {

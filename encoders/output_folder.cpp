@@ -1,6 +1,7 @@
 #include "encoders/output_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,13 +83,20 @@ bool OutputFolder::Open(const std::string& path, std::string& error) {
   }
   struct stat status {};
   if (reason == 0 && ::fstat(descriptor_, &status) != 0) reason = errno;
-  if (reason == 0) {
-    device_ = status.st_dev;
-    inode_ = status.st_ino;
-    return true;
+  if (reason != 0) {
+    error = "cannot make the folder " + path + ": " + std::strerror(reason);
+    return false;
   }
-  error = "cannot make the folder " + path + ": " + std::strerror(reason);
-  return false;
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  // Held until the process ends, however it ends: a run that removed the
+  // earlier files while another wrote would remove that run's pages.
+  if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? path + " is being written by another run"
+                                 : "cannot lock the folder " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 bool OutputFolder::Holds(const std::string& path) const {
@@ -154,8 +162,8 @@ void OutputFolder::RemoveEarlierFiles() {
   const std::lock_guard lock(mutex_);
   ForEachName(descriptor_, [this](const std::string& name) {
     // A folder of one of these names is not ours to remove: unlinkat refuses it.
-    const bool earlier = IsOwnName(name) && !Wrote(name);
-    if (earlier || IsOwnName(StaleTemporaryFor(name))) ::unlinkat(descriptor_, name.c_str(), 0);
+    if (IsOwnName(name) && !Wrote(name)) ::unlinkat(descriptor_, name.c_str(), 0);
+    if (IsOwnName(TemporaryFor(name))) RemoveIfAbandoned(descriptor_, name);
   });
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The folder that wello-render writes into, left holding one run's files:
-// made with its parents when missing; every file written under a temporary
-// name and renamed over its own name only when complete, so that no reader
-// sees half a picture and no link planted in the folder is written through;
-// and at the end the earlier page-NNN.png, final.png and screen.txt that
-// this run did not write removed, with the temporaries that interrupted runs
-// left. Nothing else in the folder is touched.
+// made with its parents when missing; held by one run at a time (a lock on
+// the folder, which goes when the process ends); every file written under a
+// temporary name and renamed over its own name only when complete, so that
+// no reader sees half a picture and no link planted in the folder is
+// written through; and at the end the earlier page-NNN.png, final.png and
+// screen.txt that this run did not write removed, with the temporaries that
+// interrupted runs left. Nothing else in the folder is touched.
 
 #include <sys/types.h>
 
@@ -33,8 +34,9 @@ class OutputFolder {
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;
 
-  // Makes path and its missing parents, and opens it. On failure, error says
-  // which folder and the system's reason.
+  // Makes path and its missing parents, opens it and holds it for this run.
+  // On failure, error says which folder and the system's reason, or that
+  // another run holds it.
   bool Open(const std::string& path, std::string& error);
 
   // Whether path names a file in the folder that a run writes or removes
@@ -49,7 +51,7 @@ class OutputFolder {
   bool Write(const std::string& name, std::span<const uint8_t> bytes, std::string& error);
 
   // Removes the files of the names this tool writes that this run did not,
-  // and the temporaries of runs that no longer run.
+  // and the temporaries of runs that no longer run (that nobody holds).
   void RemoveEarlierFiles();
 
  private:

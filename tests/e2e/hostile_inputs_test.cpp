@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -1020,20 +1021,49 @@ TEST(HostileInputs, ASignalledRunRemovesItsTemporariesAndEndsByTheSignal) {
   }
 }
 
+// A lock on a file, held by this process as a run holds its temporaries.
+class HeldLock {
+ public:
+  explicit HeldLock(const fs::path& path)
+      : descriptor_(::open(path.c_str(), O_RDWR | O_CLOEXEC)),
+        held_(descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) {}
+  ~HeldLock() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  int descriptor_;
+  bool held_;
+};
+
 TEST(HostileInputs, AKilledRunLeavesWholeFilesAndTemporariesThatTheNextRunRemoves) {
   ScratchDir scratch;
   const fs::path out = scratch / "out";
   fs::create_directory(out);
   const std::string ended = std::to_string(EndedProcess());
   const std::string running = std::to_string(::getpid());
-  // Stale: of a process that has ended, for a name the tool writes.
+  // Stale: for a name the tool writes, held by no process, whether the
+  // number in the name is of a process that has ended or of one that runs
+  // (the same number in another PID namespace).
   const std::set<std::string> stale = {".page-007.png." + ended + ".3.tmp", ".final.png." + ended + ".0.tmp",
-                                       ".zero.gif." + ended + ".0.tmp"};
-  // Kept: of a process that runs, or for a name the tool never writes.
-  const std::set<std::string> kept = {".page-008.png." + running + ".0.tmp", ".notes.txt." + ended + ".1.tmp",
-                                      ".page-1.png." + ended + ".1.tmp"};
+                                       ".zero.gif." + ended + ".0.tmp", ".page-008.png." + running + ".0.tmp"};
+  // Held: locked by a live process (this one), whatever number the name
+  // carries, as a run seen from another PID namespace or machine holds its own.
+  const std::set<std::string> held = {".page-009.png." + ended + ".2.tmp", ".zero.gif." + ended + ".4.tmp",
+                                      ".screen.txt." + running + ".1.tmp"};
+  // Kept: for a name the tool never writes.
+  const std::set<std::string> kept = {".notes.txt." + ended + ".1.tmp", ".page-1.png." + ended + ".1.tmp"};
   for (const std::string& name : stale) WriteWhole(out / name, "half");
   for (const std::string& name : kept) WriteWhole(out / name, "half");
+  std::vector<std::unique_ptr<HeldLock>> locks;
+  for (const std::string& name : held) {
+    WriteWhole(out / name, "half");
+    locks.push_back(std::make_unique<HeldLock>(out / name));
+    ASSERT_TRUE(locks.back()->Held()) << name;
+  }
 
   const pid_t child = Start({kRender, "--animate", (out / "zero.gif").string(), "/dev/zero", out.string()});
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(out / "page-020.png"); }));
@@ -1054,8 +1084,71 @@ TEST(HostileInputs, AKilledRunLeavesWholeFilesAndTemporariesThatTheNextRunRemove
   const ChildOutcome next = RunChild({kRender, "--animate", (out / "zero.gif").string(), WELLO_SAMPLE, out.string()});
   ASSERT_TRUE(next.exited && next.status == 0) << next.Describe();
   std::set<std::string> expected = kept;
+  expected.insert(held.begin(), held.end());
   expected.insert({"page-001.png", "screen.txt", "zero.gif"});
   EXPECT_EQ(Listing(out), expected);
+  for (const std::string& name : held) EXPECT_EQ(ReadWhole(out / name), "half") << name;
+}
+
+// A run holds OUTDIR until it ends, however it ends: a second run into it,
+// by any of its names, is refused with status 3 and touches nothing there;
+// once the first has ended, the folder takes a run again.
+TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
+  ScratchDir scratch;
+  const fs::path out = scratch / "out";
+  fs::create_directory(out);
+  fs::create_directory_symlink(out, scratch / "link");
+  const pid_t first = Start({kRender, "/dev/zero", out.string()});
+  const std::vector<fs::path> firstPages = {out / "page-001.png", out / "page-002.png", out / "page-003.png"};
+  // All three: the encoder threads finish the pages in any order.
+  if (!WaitUntil([&] { return std::all_of(firstPages.begin(), firstPages.end(), IsPng); })) {
+    ::kill(first, SIGKILL);
+    WaitForEnd(first);
+    FAIL() << "the first run wrote no three pages";
+  }
+  const Watch watch(firstPages);
+  for (const fs::path& name : {out, scratch / "link", out / ".", out / "../out/"}) {
+    const ChildOutcome second = RunChild({kRender, "--animate", (scratch / "second.gif").string(), WELLO_SAMPLE,
+                                          name.string()});
+    EXPECT_TRUE(second.exited && second.status == kWriteStatus) << name << ": " << second.Describe();
+    EXPECT_EQ(second.err, "wello-render: " + name.string() + " is being written by another run\n") << name;
+    EXPECT_FALSE(fs::exists(out / "screen.txt")) << name;
+    EXPECT_FALSE(fs::exists(scratch / "second.gif")) << name;
+    watch.ExpectUntouched("a second run into " + name.string());
+  }
+  ::kill(first, SIGTERM);
+  const int status = WaitForEnd(first);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  const ChildOutcome next = RunChild({kRender, WELLO_SAMPLE, out.string()});
+  ASSERT_TRUE(next.exited && next.status == 0) << next.Describe();
+  EXPECT_EQ(Listing(out), (std::set<std::string>{"page-001.png", "screen.txt"}));
+}
+
+// A temporary's name may be taken already, by a process of the same number
+// in another PID namespace: the run takes the next number, and at its end
+// removes the one that nobody holds.
+TEST(HostileInputs, ATakenTemporaryNameGivesWayToTheNext) {
+  ScratchDir scratch;
+  const fs::path out = scratch / "out";
+  fs::create_directory(out);
+  const std::string taken = (out / ".page-001.png.").string();
+  const std::string outDir = out.string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The name of the run's first temporary: its own number, its first count.
+    char name[4096];
+    std::snprintf(name, sizeof name, "%s%d.0.tmp", taken.c_str(), int(::getpid()));
+    const int file = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0 || ::write(file, "half", 4) != 4 || ::close(file) != 0) ::_exit(126);
+    const int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, 1);
+    ::execl(kRender.c_str(), kRender.c_str(), WELLO_SAMPLE, outDir.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const int status = WaitForEnd(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(Listing(out), (std::set<std::string>{"page-001.png", "screen.txt"}));
+  EXPECT_TRUE(IsPng(out / "page-001.png"));
 }
 
 }  // namespace output_folder

@@ -46,7 +46,8 @@ struct Shape {
 };
 
 // The viewer on file with the keys, recorded at the pace.
-Recorded Record(const std::string& file, const std::string& keys, const platform::Pace& pace, Shape shape = {}) {
+Recorded Record(const std::string& file, const std::string& keys, const platform::Pace& pace, Shape shape = {},
+                std::chrono::nanoseconds hold = kHold) {
   Recorded recorded;
   recorded.gifPath = wello_test::FreshTemporaryFolder() + "/run.gif";
   std::string error;
@@ -57,7 +58,7 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   const int height = shape.overscan ? platform::kOverscanHeight : platform::kScreenHeight;
   const int shownHeight = shape.shownHeight ? shape.shownHeight : height;
   EXPECT_TRUE(gif.Open(std::move(gifFile), width, height, shownHeight, error)) << error;
-  encoders::AnimationRecorder recorder(gif, kHold, shape.overscan);
+  encoders::AnimationRecorder recorder(gif, hold, shape.overscan);
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
   platform::ScriptedHost host(std::move(*script));
@@ -155,6 +156,22 @@ TEST(Animation, AtTheInstantPaceEachPageIsOneFrame) {
   for (std::size_t page = 0; page < frames.size(); ++page) {
     EXPECT_TRUE(frames[page].picture == run.pages[page]) << "page " << page + 1;
     EXPECT_EQ(frames[page].hundredths, kHoldHundredths) << "page " << page + 1;
+  }
+}
+
+// However short the hold, each page the viewer waits on is a frame, the
+// page whole, and the delays still add up to the run's time.
+TEST(Animation, EveryPageIsAFrameWhateverTheHold) {
+  for (const std::chrono::nanoseconds hold : std::vector<std::chrono::nanoseconds>{0ns, 1ns, 4ms, 9999999ns}) {
+    const Recorded run = Record(ThreePages(), "", platform::kPeriodPace, {}, hold);
+    ASSERT_EQ(run.pages.size(), 3u);
+    const std::vector<Frame> frames = Decode(run.gifPath);
+    std::size_t page = 0;
+    for (const Frame& frame : frames) {
+      if (page < run.pages.size() && frame.picture == run.pages[page]) ++page;
+    }
+    EXPECT_EQ(page, run.pages.size()) << "hold " << hold.count() << " ns: page " << page + 1 << " is no frame";
+    EXPECT_EQ(TotalHundredths(frames), run.runTime / 10ms) << "hold " << hold.count() << " ns";
   }
 }
 
