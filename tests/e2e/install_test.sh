@@ -108,7 +108,9 @@ maintainer="Ada Example <ada@example.org>"
 dpkg-deb -c "$work"/package/wello_*.deb | grep -oE '\./usr/[^ ]+[^/]$' | sort >"$work/package.list"
 printf '%s\n' ./usr/bin/wello ./usr/bin/wello-render ./usr/lib/wello/wello-window.so \
   ./usr/share/man/man1/wello-render.1.gz ./usr/share/man/man1/wello.1.gz ./usr/share/doc/wello/copyright \
-  ./usr/share/doc/wello/changelog.gz ./usr/share/doc/wello/examples/welcome.txt | sort | cmp -s - "$work/package.list" ||
+  ./usr/share/doc/wello/changelog.gz ./usr/share/doc/wello/examples/welcome.txt ./usr/libexec/wello/wello-open \
+  ./usr/share/applications/wello.desktop ./usr/share/icons/hicolor/scalable/apps/wello.svg \
+  ./usr/share/metainfo/localhost.wello.viewer.metainfo.xml | sort | cmp -s - "$work/package.list" ||
   fail "the package holds: $(cat "$work/package.list")"
 deb=$(echo "$work"/package/wello_*.deb)
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
@@ -116,7 +118,9 @@ deb=$(echo "$work"/package/wello_*.deb)
 changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/wello/changelog.gz | gzip -dc)
 grep -q "^wello ($("$prefix/bin/wello-render" --version | cut -d' ' -f2)) " <<<"$changelog" &&
   grep -qF " -- $maintainer  " <<<"$changelog" || fail "the package's changelog: $changelog"
-pass "the Debian package holds the programs, the window module, their compressed manual pages, the licence, the changelog and the sample"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/wello.desktop | grep -qx 'Exec=/usr/libexec/wello/wello-open %f' ||
+  fail "the package's desktop entry does not run the launcher in /usr"
+pass "the Debian package holds the programs, the window module, their compressed manual pages, the licence, the changelog, the sample and the desktop entry with its launcher, icon and metadata"
 # The package passes Debian's own checks: no error and no warning. No
 # maintainer script is left to run (CPack's ldconfig calls are not needed).
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'post|pre' && fail "the package has maintainer scripts"
