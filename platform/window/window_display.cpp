@@ -369,6 +369,17 @@ void WindowDisplay::HandleEvent(Machine& machine, const SDL_Event& event) {
       }
       break;
     }
+    // The mouse turns the page as Space does: a click of the left button,
+    // and each notch of the wheel turned towards the user. Paging is
+    // forward only, so the wheel turned away does nothing.
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT) machine.keys.Push(pc_keys::kSpace);
+      break;
+    case SDL_MOUSEWHEEL: {
+      const int towards = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? event.wheel.y : -event.wheel.y;
+      for (int notch = 0; notch < towards; ++notch) machine.keys.Push(pc_keys::kSpace);
+      break;
+    }
     case SDL_TEXTINPUT:
       if (dropText) break;
       for (const KeyStroke stroke : MapTypedText(event.text.text)) machine.keys.Push(stroke);

@@ -108,3 +108,19 @@ check "an overscan setting that is neither 1 nor 0" 201 \
   '^wello: WELLO_OVERSCAN is "on"; it can be "1"' WELLO_OVERSCAN=on -- "$work/file.txt"
 check "usage screen with a scale setting that is no scale" 1 '^    Syntax:' WELLO_SCALE=smooth --
 ! grep -q '^wello:' "$work/stderr" || fail "the usage screen came with the setting's message"
+
+# --help, -h and --version: the usage screen and its status, then one line
+# naming the manual, whatever the settings; not a file that cannot be
+# opened. A file of such a name is still shown by its path.
+for request in "--help:wello: usage: wello FILE; the manual: man wello" \
+  "-h:wello: usage: wello FILE; the manual: man wello" \
+  "--version:wello [0-9]+\.[0-9]+\.[0-9]+; the manual: man wello"; do
+  word=${request%%:*}
+  for environment in WELLO_TEXT=dos WELLO_PACE=fast; do
+    check "wello $word with $environment" 1 '^    Syntax:' "$environment" -- "$word" "$work/file.txt"
+    [[ $(tail -n 1 "$work/stderr") =~ ^${request#*:}$ ]] && ! grep -q 'cannot open\|WELLO_' "$work/stderr" ||
+      fail "wello $word: standard error ends with '$(tail -n 1 "$work/stderr")'"
+  done
+done
+make_lines 3 >"$work/--help"
+check "a file named --help, given by its path" 200 '^wello: no display' -- "$work/--help"

@@ -5,7 +5,7 @@
 # resized pane gets the picture redrawn to its new size, and that every way
 # out (end of file, Esc, Ctrl+C, a run-time error, and signals that end the
 # process) gives its status and leaves the terminal exactly as it was, as
-# `stty -a` shows it; also the terminal as the file, a pipe on standard
+# `stty -a` shows it; the mouse's wheel and clicks as Space; also the terminal as the file, a pipe on standard
 # input, Alt keys, and stopping and going on under dash and bash.
 #   tmux_display_test.sh WELLO TERMINAL_PICTURE_CHECK
 set -euo pipefail
@@ -55,6 +55,23 @@ tmux send-keys -t 0 PageDown
 expect_page "PgDn: its 0 ends the second page, its scan code the third after one character" "Space,PgDn"
 tmux send-keys -t 0 Enter
 expect_pane_end pages 0 "Enter after the last page"
+
+# The mouse: the picture screen has the terminal report it (in SGR form),
+# and a notch of the wheel towards the user or a left click, sent as the
+# terminal reports them, turns exactly one page; the wheel turned away and
+# a release turn none. Back on the text screen the mouse is the terminal's.
+mouse_modes() { tmux display -p -t 0 '#{mouse_standard_flag}#{mouse_sgr_flag}'; }
+start mouse
+expect_page "mouse: first page" "-"
+[ "$(mouse_modes)" = 11 ] || fail "the picture screen does not have the mouse reported: $(mouse_modes)"
+tmux send-keys -t 0 -l $'\e[<64;10;10M\e[<65;10;10M'
+expect_page "a notch of the wheel away and one towards the user turn one page" "Space"
+tmux send-keys -t 0 -l $'\e[<0;10;10M\e[<0;10;10m'
+expect_page "a left click and its release turn one page" "Space,Space"
+tmux send-keys -t 0 Escape
+expect_pane_end mouse 0 "Esc after the mouse"
+[ "$(mouse_modes)" = 00 ] || fail "the text screen keeps the mouse reported: $(mouse_modes)"
+pass "the mouse is the terminal's again once wello has ended"
 
 start esc
 expect_page "esc: first page" "-"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # wello FILE in a real window: an X server (Xvfb) with a window manager,
-# keys typed into the window with xdotool, the window's pixels taken with xwd
+# keys typed and the mouse clicked into the window with xdotool, the window's pixels taken with xwd
 # and compared with what wello-render draws for the same file.
 #   window_test.sh WELLO WELLO-RENDER
 set -euo pipefail
@@ -56,6 +56,23 @@ expect_picture "$work/render/page-004.png" "resized to 1024x576: 4:3 between bla
 xdotool key Escape
 expect_status 0 "Esc"
 [ ! -s "$work/stdout" ] && [ ! -s "$work/stderr" ] || fail "Esc: wello wrote $(cat "$work/stdout" "$work/stderr")"
+
+# --- The mouse turns the page as Space does: a left click, and each notch
+# of the wheel towards the user (button 5); the wheel turned away (4), the
+# middle and right buttons do nothing (else a later page would not be the
+# one that follows).
+"$render" --keys Space,Space,Space,Space "$work/lines.txt" "$work/render-spaces" >/dev/null
+start_wello "$work/lines.txt"
+expect_picture "$work/render-spaces/page-001.png" "mouse: first page shown"
+xdotool mousemove --window "$window" 200 200
+xdotool click 4 click 2 click 3 click 1
+expect_picture "$work/render-spaces/page-002.png" "a left click turns one page; the wheel turned away and the other buttons none"
+xdotool click 5
+expect_picture "$work/render-spaces/page-003.png" "a notch of the wheel towards the user turns one page"
+xdotool key space
+expect_picture "$work/render-spaces/page-004.png" "Space after the mouse turns the next page: the mouse gave no key more"
+xdotool key Escape
+expect_status 0 "Esc after the mouse"
 
 # --- Ctrl-Break, from the window and from the terminal.
 for how in ctrl+c ctrl+Pause SIGINT; do
