@@ -2,7 +2,7 @@
 # WELLO.COM in DOSBox, without a window (SDL's dummy video driver): the
 # runs that end without a key. The usage screen in text mode with its
 # colours, as wello-render writes it, for no file name and for a file that
-# is not there; a card without mode 2Dh; a read that fails (a disk fault
+# is not there; a card that is not an ET4000; a read that fails (a disk fault
 # made by FAULTS.COM: DOSBox's drives pass no error of the host's files on).
 #   dos_statuses_test.sh WELLO.COM STATE.COM WELLO-RENDER
 set -euo pipefail
@@ -55,16 +55,18 @@ done)
   fail "the usage screen at the bottom: no syntax line under the title"
 pass "the usage screen at the bottom: a blue line under the title"
 
-# A card without mode 2Dh (plain VGA): text mode again, one line that says
-# why, status 202, nothing drawn.
-start_dosbox -m vgaonly "$drive" "CLS
+# A card that is not an ET4000: text mode again, one line that says why,
+# status 202, nothing drawn. Plain VGA and the S3 have no mode 2Dh; the
+# ET3000 has one, whose video memory its banks lay out otherwise.
+for machine in vgaonly svga_s3 svga_paradise svga_et3000; do
+  start_dosbox -m $machine "$drive" "CLS
 WELLO WELCOME.TXT"
-expect_dos_end "$drive" 202 3 "a VGA card without mode 2Dh"
-case $(dos_screen_line "$drive" 1) in
-  "WELLO needs mode 2Dh (640 x 350, 256 colours) of an ET4000-class super-VGA card"*) ;;
-  *) fail "a VGA card without mode 2Dh: the screen says '$(dos_screen_line "$drive" 1)'" ;;
-esac
-pass "a VGA card without mode 2Dh: the line says why"
+  expect_dos_end "$drive" 202 3 "$machine"
+  said="$(dos_screen_line "$drive" 1)$(dos_screen_line "$drive" 2)"
+  [ "$said" = "WELLO needs mode 2Dh (640 x 350, 256 colours) of an ET4000-class super-VGA card; this card is not one." ] ||
+    fail "$machine: the screen says '$said'"
+  pass "$machine: the line says why"
+done
 
 
 # A disk read fault on the first read: DOS asks the critical-error handler,
