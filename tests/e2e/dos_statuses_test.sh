@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # WELLO.COM in DOSBox, without a window (SDL's dummy video driver): the
-# runs that end without a key. The usage screen in text mode with its
-# colours, as wello-render writes it, for no file name and for a file that
-# is not there; a card that is not an ET4000; a read that fails (a disk fault
-# made by FAULTS.COM: DOSBox's drives pass no error of the host's files on).
+# runs that need no key typed into a window. The usage screen in text mode
+# with its colours, as wello-render writes it, for no file name and for a
+# file that is not there; a card that is not an ET4000; the console as the
+# file, ended by a key; a read that fails (a disk fault made by FAULTS.COM:
+# DOSBox's drives pass no error of the host's files on).
 #   dos_statuses_test.sh WELLO.COM STATE.COM WELLO-RENDER
 set -euo pipefail
 dos_wello=$1
@@ -68,6 +69,19 @@ WELLO WELCOME.TXT"
   pass "$machine: the line says why"
 done
 
+# A character device is read as far as it has input ready. The console's
+# input is the keyboard, whose keys are the viewer's, so the file gets none:
+# the first read waits, and a key typed during the wait (by FAULTS.COM) ends
+# the viewing there, Esc or any other; Ctrl-Break stops it.
+while IFS='|' read -r key status mode what; do
+  start_dosbox "$drive" "FAULTS $key
+WELLO CON"
+  expect_dos_end "$drive" "$status" "$mode" "the console as the file, $what"
+done <<'RUNS'
+E|0|3|Esc during the wait
+X|0|3|x during the wait
+C|255|45|Ctrl-Break during the wait
+RUNS
 
 # A disk read fault on the first read: DOS asks the critical-error handler,
 # which fails the call, so the read's error is 150 + 11. The first character
