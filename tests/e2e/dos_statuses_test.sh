@@ -3,8 +3,9 @@
 # runs that need no key typed into a window. The usage screen in text mode
 # with its colours, as wello-render writes it, for no file name and for a
 # file that is not there; a card that is not an ET4000; the console as the
-# file, ended by a key; a read that fails (a disk fault made by FAULTS.COM:
-# DOSBox's drives pass no error of the host's files on).
+# file, ended by a key; a processor before the 386; a read that fails (a
+# disk fault made by FAULTS.COM: DOSBox's drives pass no error of the host's
+# files on).
 #   dos_statuses_test.sh WELLO.COM STATE.COM WELLO-RENDER
 set -euo pipefail
 dos_wello=$1
@@ -81,6 +82,26 @@ done <<'RUNS'
 E|0|3|Esc during the wait
 X|0|3|x during the wait
 C|255|45|Ctrl-Break during the wait
+RUNS
+
+# A processor before the 386 (FAULTS.COM runs WELLO.COM one instruction at
+# a time, reading FLAGS as that processor has them, and stops it at the
+# first instruction that processor has not): one line that says why and
+# status 203, before any instruction of the 386's. Run the same way on the
+# 386, it goes on as ever to the usage screen (a row without a line: the
+# usage screen's row).
+while IFS='|' read -r run status row line; do
+  line=${line:-$(sed -n "${row}p" "$work/usage/screen.txt")}
+  start_dosbox "$drive" "CLS
+$run"
+  expect_dos_end "$drive" "$status" 3 "$run"
+  [ "$(dos_screen_line "$drive" "$row")" = "$line" ] ||
+    fail "$run: row $row says '$(dos_screen_line "$drive" "$row")'"
+  pass "$run: row $row says '$line'"
+done <<'RUNS'
+FAULTS 86 WELCOME.TXT|203|1|WELLO needs a 386 or later processor; this one is older.
+FAULTS 286 WELCOME.TXT|203|1|WELLO needs a 386 or later processor; this one is older.
+FAULTS 386|1|2|
 RUNS
 
 # A disk read fault on the first read: DOS asks the critical-error handler,
