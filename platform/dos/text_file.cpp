@@ -64,22 +64,21 @@ class CharacterDevice final : public ByteSource {
     if (!console_) dos::Dos(kSetDeviceInformation, handle_, 0, (information & 0xFF) | kBinaryMode);
   }
 
-  // The bytes ready, one a call so that none waits. With none ready the
-  // read gives none, which the viewer takes as the end of the file: at once
-  // when a key is already waiting (the page is about to end on it anyway,
-  // and a later read waits again), else once a key or Ctrl-Break comes, and
-  // from then on for good, so that the key ends the viewing there.
+  // The bytes the device has ready. With none the read gives none, which
+  // the viewer takes as the end of the file: at once when a key is already
+  // waiting (the page is about to end on it anyway, and a later read waits
+  // again), else once a key or Ctrl-Break comes, and from then on for good,
+  // so that the key ends the viewing there.
   Result Read(std::span<uint8_t> into) override {
-    for (;;) {
-      if (InputReady()) return ReadReady(into);
-      if (endedByKey_ || KeyOrBreakWaiting()) return {0, 0};
-      while (!InputReady()) {
-        if (KeyOrBreakWaiting()) {
-          endedByKey_ = true;
-          return {0, 0};
-        }
+    if (InputReady()) return ReadReady(into);
+    if (endedByKey_ || KeyOrBreakWaiting()) return {0, 0};
+    while (!InputReady()) {
+      if (KeyOrBreakWaiting()) {
+        endedByKey_ = true;
+        return {0, 0};
       }
     }
+    return ReadReady(into);
   }
 
  private:
@@ -91,6 +90,8 @@ class CharacterDevice final : public ByteSource {
     return !status.carry && static_cast<uint8_t>(status.ax) == kInputReady;
   }
 
+  // One byte a DOS call, each while the device says it has one, so that no
+  // call waits. An error after some bytes is left for the next read to meet.
   Result ReadReady(std::span<uint8_t> into) {
     std::size_t count = 0;
     while (count < into.size() && (count == 0 || InputReady())) {
