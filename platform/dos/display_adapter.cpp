@@ -22,7 +22,7 @@ constexpr uint16_t kBankSelectPort = 0x3CD;  // the ET4000's segment select: rea
 constexpr uint8_t kGetVideoMode = 0x0F;
 constexpr uint16_t kCrtcIndexPort = 0x3D4;  // the colour modes' CRT controller
 constexpr uint16_t kCrtcDataPort = 0x3D5;
-constexpr uint8_t kExtendedStartAddress = 0x33;  // the ET4000's, bits 0-3; no key needed
+constexpr uint8_t kExtendedStartAddress = 0x33;  // the ET4000's, bits 0-3, reached without its extensions' key
 
 uint8_t currentMode = kColourTextMode;
 uint8_t currentBank;
