@@ -5,7 +5,9 @@
 
 #include "platform/command_line.h"
 #include "platform/host/end_hints.h"
+#include "platform/host/quoted_text.h"
 #include "platform/host/text_filter.h"
+#include "platform/pace.h"
 #include "platform/text_file.h"
 
 namespace platform {
@@ -64,8 +66,15 @@ std::string TitleHint(const Machine& machine) {
   return notes.empty() ? notes : notes + ")";
 }
 
+std::string RunTitle(const Machine& machine) {
+  const std::string_view name = FirstWord(machine.commandTail);
+  if (name.empty()) return "WELLO";
+  const std::string pace = PaceLabel(machine.pace);
+  return "WELLO - " + QuotedName(name) + (pace.empty() ? "" : " [pace " + pace + "]") + TitleHint(machine);
+}
+
 void NoteSettingHints(const Machine& machine, const HintWords& words) {
-  const std::string start = std::string(words.program) + ": " + std::string(FirstWord(machine.commandTail));
+  const std::string start = std::string(words.program) + ": " + QuotedName(FirstWord(machine.commandTail));
   if (TextHintApplies(machine.shownLess)) {
     NoteEndHint(start + " looks like UTF-8 text; " + std::string(words.utf8Text) + " shows it as such");
   }

@@ -130,19 +130,6 @@ std::string NoVideoReason(const std::vector<NamedWindowSystem>& tried, std::stri
   return reasons;
 }
 
-// The window's title names the file, the first word of the command line,
-// the pace when it is not the period one, and the settings that would show
-// the file better.
-std::string WindowTitle(const Machine& machine) {
-  const std::string_view tail = machine.commandTail;
-  const std::size_t start = tail.find_first_not_of(' ');
-  if (start == std::string_view::npos) return "WELLO";
-  const std::size_t end = tail.find(' ', start);
-  const std::string pace = PaceLabel(machine.pace);
-  return "WELLO - " + std::string(tail.substr(start, end == std::string_view::npos ? end : end - start)) +
-         (pace.empty() ? "" : " [pace " + pace + "]") + TitleHint(machine);
-}
-
 // No window needs to be larger than all the screens together: a larger one
 // would only cost memory, for the window's own pixels and the texture.
 SDL_Point LargestUsefulWindow() {
@@ -261,7 +248,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   SDL_Rect usable{};  // an unknown screen gets the smallest window
   SDL_GetDisplayUsableBounds(0, &usable);
   const PixelRect size = FirstWindowSize(usable.w, usable.h);
-  window_ = SDL_CreateWindow(WindowTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(RunTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) EndForNoWindow(SDL_GetError());
   titledFor_ = machine.shownLess;
@@ -315,7 +302,7 @@ void WindowDisplay::KeepTitle(const Machine& machine) {
   if (!window_ || (machine.shownLess == titledFor_ && machine.pace == titledPace_)) return;
   titledFor_ = machine.shownLess;
   titledPace_ = machine.pace;
-  SDL_SetWindowTitle(window_, WindowTitle(machine).c_str());
+  SDL_SetWindowTitle(window_, RunTitle(machine).c_str());
 }
 
 // A window resized beyond the largest useful size (by a program, or where no

@@ -311,9 +311,14 @@ TEST(RenderTool, SaysWhichOptionWouldShowTheFileBetter) {
   const std::string folder = wello_test::FreshTemporaryFolder();
   const std::string today = wello_test::WriteFixture("Gr\xC3\xBC\xC3\x9F" "e\nzweite Zeile\n", "today.txt");
   const std::string wide = wello_test::WriteFixture(std::string(80, '\xCD') + "\r\n", "wide.txt");
-  const std::string textLine = "wello-render: " + today + " looks like UTF-8 text; --text auto shows it as such\n";
+  const std::string textLine = "wello-render: \"" + today + "\" looks like UTF-8 text; --text auto shows it as such\n";
   const std::string wideLine =
-      "wello-render: " + wide + " has characters in columns 79 and 80, beyond the picture; --overscan shows them\n";
+      "wello-render: \"" + wide + "\" has characters in columns 79 and 80, beyond the picture; --overscan shows them\n";
+  // A name whose C1 controls would set a terminal's title is shown escaped.
+  const std::string titleSetter =
+      wello_test::WriteFixture("Gr\xC3\xBC\xC3\x9F" "e\n", "\x9D" "0;pwned\x9C.txt");
+  const std::string titleSetterLine = "wello-render: \"" + titleSetter.substr(0, titleSetter.rfind('/')) +
+                                      "/\\x9d0;pwned\\x9c.txt\" looks like UTF-8 text; --text auto shows it as such\n";
   struct Row {
     std::vector<std::string> options;
     std::string file;
@@ -326,6 +331,7 @@ TEST(RenderTool, SaysWhichOptionWouldShowTheFileBetter) {
       {{}, WELLO_SAMPLE, ""},
       {{}, wide, wideLine},
       {{"--overscan"}, wide, ""},
+      {{}, titleSetter, titleSetterLine},
   };
   for (const Row& row : rows) {
     std::vector<std::string> arguments{WELLO_RENDER};

@@ -70,10 +70,10 @@ TEST(SettingHints, TodaysTextIsHintedOnlyWhereTheSettingIsNotGivenAndAutoWouldTa
     const HintRun run = ShowWithHints(WriteFixture(row.bytes, "today.txt"), row.settings, row.keys);
     if (row.hinted) {
       EXPECT_EQ(run.title, " (UTF-8? WELLO_TEXT=auto)") << row.name;
-      EXPECT_NE(run.endLines.find("today.txt looks like UTF-8 text; WELLO_TEXT=auto shows it as such\n"),
+      EXPECT_NE(run.endLines.find("today.txt\" looks like UTF-8 text; WELLO_TEXT=auto shows it as such\n"),
                 std::string::npos)
           << row.name << ": " << run.endLines;
-      EXPECT_EQ(run.endLines.rfind("wello: /", 0), 0u) << row.name << ": the line names the program and the file";
+      EXPECT_EQ(run.endLines.rfind("wello: \"/", 0), 0u) << row.name << ": the line names the program and the file";
     } else {
       EXPECT_EQ(run.title, "") << row.name;
       EXPECT_EQ(run.endLines, "") << row.name;
@@ -104,7 +104,7 @@ TEST(SettingHints, ColumnsBeyondThePictureAreHintedWhereACharacterLandsThere) {
     const HintRun run = ShowWithHints(WriteFixture(row.bytes, "wide.txt"), row.settings);
     EXPECT_EQ(run.title, row.hinted ? " (80 cols? WELLO_OVERSCAN=1)" : "") << row.name;
     const bool lineWritten =
-        run.endLines.find("wide.txt has characters in columns 79 and 80, beyond the picture; WELLO_OVERSCAN=1 shows "
+        run.endLines.find("wide.txt\" has characters in columns 79 and 80, beyond the picture; WELLO_OVERSCAN=1 shows "
                            "them\n") != std::string::npos;
     EXPECT_EQ(lineWritten, row.hinted) << row.name << ": " << run.endLines;
   }

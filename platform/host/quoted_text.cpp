@@ -1,0 +1,75 @@
+#include "platform/host/quoted_text.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/command_line.h"
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+// The text in quotes, escaped; cut after shownCharacters with its length.
+std::string Quoted(std::string_view text, std::size_t shownCharacters) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string shown = "\"";
+  const auto hex = [&](std::string_view prefix, unsigned value) {
+    shown.append(prefix);
+    shown += kHexDigits[value >> 4];
+    shown += kHexDigits[value & 15];
+  };
+  std::string_view rest = text;
+  for (std::size_t characters = 0; !rest.empty() && characters < shownCharacters; ++characters) {
+    const Utf8Character decoded = DecodeUtf8(rest);
+    const char32_t character = decoded.character;
+    if (IsInvalidUtf8(decoded, rest)) {
+      hex("\\x", static_cast<uint8_t>(rest[0]));
+      rest.remove_prefix(1);
+      continue;
+    }
+    if (character == '\\' || character == '"') {
+      shown += '\\';
+      shown += static_cast<char>(character);
+    } else if (character == '\n') {
+      shown += "\\n";
+    } else if (character == '\t') {
+      shown += "\\t";
+    } else if (character == '\r') {
+      shown += "\\r";
+    } else if (character == 0x1B) {
+      shown += "\\e";
+    } else if (character < 0x20 || character == 0x7F) {
+      hex("\\x", character);
+    } else if (character >= 0x80 && character < 0xA0) {
+      // The C1 controls, which a terminal may act on as ESC and a letter.
+      hex("\\u00", character);
+    } else {
+      shown.append(rest.substr(0, decoded.length));
+    }
+    rest.remove_prefix(decoded.length);
+  }
+  if (rest.empty()) return shown + "\"";
+  return shown + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+// The name without a character that the cut to the longest name broke off.
+std::string_view WholeCharacters(std::string_view name) {
+  if (name.size() < kMaxFileNameLength) return name;
+  std::string_view rest = name;
+  while (!rest.empty()) {
+    const Utf8Character decoded = DecodeUtf8(rest);
+    if (decoded.length == 0) return name.substr(0, name.size() - rest.size());
+    rest.remove_prefix(IsInvalidUtf8(decoded, rest) ? 1 : decoded.length);
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string QuotedValue(std::string_view value) { return Quoted(value, 60); }
+
+std::string QuotedName(std::string_view name) {
+  return Quoted(WholeCharacters(name), std::numeric_limits<std::size_t>::max());
+}
+
+}  // namespace platform
