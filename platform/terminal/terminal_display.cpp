@@ -180,9 +180,10 @@ void TerminalDisplay::DrawIn(TerminalPicture mode) {
 
 // tmux's answer, awaited once the first picture is out: where tmux passes
 // pictures on to a terminal that draws pixels, the picture comes again in
-// them.
+// them. After Ctrl-Break the program ends at once, without waiting for an
+// answer not yet in.
 void TerminalDisplay::TakeTmuxAnswer(const Machine& machine) {
-  tmuxPane_ = tmuxQuestion_->Answer();
+  tmuxPane_ = tmuxQuestion_->Answer(machine.breakPressed ? TmuxQuestion::kIfIn : TmuxQuestion::kWaitForIt);
   tmuxQuestion_.reset();
   tmuxToAsk_ = false;
   if (tmuxPane_ && tmuxPane_->passthrough) {

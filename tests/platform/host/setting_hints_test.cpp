@@ -55,6 +55,8 @@ TEST(SettingHints, TodaysTextIsHintedOnlyWhereTheSettingIsNotGivenAndAutoWouldTa
       {"ASCII with LF", "one\ntwo\n", {}, "", true},
       {"a DOS file", "one\r\ntwo\r\n", {}, "", false},
       {"a DOS file with code page umlauts", "Gr\x81\xE1" "e\r\n", {}, "", false},
+      {"NUL bytes around one UTF-8 character", std::string(1000, '\0') + "\xC3\xA4" + std::string(1000, '\0'), {}, "",
+       false},
       {"WELLO_TEXT=auto given", "one\ntwo\n", Chosen(TextMode::kAuto), "", false},
       {"WELLO_TEXT=dos given", "one\ntwo\n", Chosen(TextMode::kDos), "", false},
       {"WELLO_TEXT=utf-8 given", "one\ntwo\n", Chosen(TextMode::kUtf8), "", false},
