@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   display.reset();
   if (status == kUsageStatus) platform::ReportOpenFailure("wello", openFailure);
   // What would have shown more goes last.
-  platform::NoteSettingHints(machine, platform::kWelloHintWords);
+  platform::NoteSettingHints(machine, platform::WelloHintWords(argc > 0 ? argv[0] : "wello", machine));
   platform::WriteEndHints();
   return status;
 }

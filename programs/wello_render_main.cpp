@@ -185,7 +185,13 @@ int main(int argc, char** argv) {
     return kWriteError;
   }
   if (status == kUsageStatus) platform::ReportOpenFailure("wello-render", openFailure);
-  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan"});
+  // The hints' command is this one with the option added first.
+  const auto command = [argc, argv](std::string_view option) {
+    std::string line = platform::ShellWord(argc > 0 ? argv[0] : "wello-render") + " " + std::string(option);
+    for (int i = 1; i < argc; ++i) line += " " + platform::ShellWord(argv[i]);
+    return line;
+  };
+  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan", command});
   platform::WriteEndHints();
   return status;
 }

@@ -1,5 +1,6 @@
 #include "platform/host/quoted_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -9,9 +10,13 @@
 namespace platform {
 namespace {
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// A character a terminal may act on: C0, DEL and the C1 controls.
+bool IsControl(char32_t character) { return character < 0x20 || (character >= 0x7F && character < 0xA0); }
+
 // The text in quotes, escaped; cut after shownCharacters with its length.
 std::string Quoted(std::string_view text, std::size_t shownCharacters) {
-  constexpr char kHexDigits[] = "0123456789abcdef";
   std::string shown = "\"";
   const auto hex = [&](std::string_view prefix, unsigned value) {
     shown.append(prefix);
@@ -70,6 +75,46 @@ std::string QuotedValue(std::string_view value) { return Quoted(value, 60); }
 
 std::string QuotedName(std::string_view name) {
   return Quoted(WholeCharacters(name), std::numeric_limits<std::size_t>::max());
+}
+
+std::string ShellWord(std::string_view word) {
+  const auto plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+  };
+  if (!word.empty() && std::all_of(word.begin(), word.end(), plain)) return std::string(word);
+  bool controls = false;
+  for (std::string_view rest = word; !rest.empty();) {
+    const Utf8Character decoded = DecodeUtf8(rest);
+    const bool invalid = IsInvalidUtf8(decoded, rest);
+    controls = controls || invalid || IsControl(decoded.character);
+    rest.remove_prefix(invalid ? 1 : decoded.length);
+  }
+  if (!controls) {
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  }
+  std::string quoted = "$'";
+  for (std::string_view rest = word; !rest.empty();) {
+    const Utf8Character decoded = DecodeUtf8(rest);
+    const bool invalid = IsInvalidUtf8(decoded, rest);
+    const std::size_t length = invalid ? 1 : decoded.length;
+    if (invalid || IsControl(decoded.character)) {
+      for (const char byte : rest.substr(0, length)) {
+        quoted += "\\x";
+        quoted += kHexDigits[static_cast<uint8_t>(byte) >> 4];
+        quoted += kHexDigits[static_cast<uint8_t>(byte) & 15];
+      }
+    } else if (decoded.character == '\'' || decoded.character == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(decoded.character);
+    } else {
+      quoted.append(rest.substr(0, length));
+    }
+    rest.remove_prefix(length);
+  }
+  return quoted + "'";
 }
 
 }  // namespace platform

@@ -19,4 +19,11 @@ std::string QuotedValue(std::string_view value);
 // and is shown up to the last whole character.
 std::string QuotedName(std::string_view name);
 
+// A word as a POSIX shell takes it back unchanged, for a command to paste:
+// as it is when it holds only letters, digits and _@%+=:,./- ; else in
+// single quotes (' as '\''); a word with control characters or bytes that
+// are no UTF-8 in bash's $'...', those escaped as \xHH, so that the line
+// that offers it stays plain text.
+std::string ShellWord(std::string_view word);
+
 }  // namespace platform

@@ -73,14 +73,23 @@ std::string RunTitle(const Machine& machine) {
   return "WELLO - " + QuotedName(name) + (pace.empty() ? "" : " [pace " + pace + "]") + TitleHint(machine);
 }
 
+HintWords WelloHintWords(std::string_view invokedAs, const Machine& machine) {
+  std::string program = ShellWord(invokedAs);
+  std::string name = ShellWord(FirstWord(machine.commandTail));
+  return {"wello", "WELLO_TEXT=auto", "WELLO_OVERSCAN=1",
+          [program = std::move(program), name = std::move(name)](std::string_view setting) {
+            return std::string(setting) + " " + program + " " + name;
+          }};
+}
+
 void NoteSettingHints(const Machine& machine, const HintWords& words) {
   const std::string start = std::string(words.program) + ": " + QuotedName(FirstWord(machine.commandTail));
   if (TextHintApplies(machine.shownLess)) {
-    NoteEndHint(start + " looks like UTF-8 text; " + std::string(words.utf8Text) + " shows it as such");
+    NoteEndHint(start + " looks like UTF-8 text; to show it as such: " + words.command(words.utf8Text));
   }
   if (OverscanHintApplies(machine.shownLess)) {
-    NoteEndHint(start + " has characters in columns 79 and 80, beyond the picture; " + std::string(words.overscan) +
-                " shows them");
+    NoteEndHint(start + " has characters in columns 79 and 80, beyond the picture; to show them: " +
+                words.command(words.overscan));
   }
 }
 

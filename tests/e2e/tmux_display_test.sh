@@ -73,7 +73,7 @@ pass "Esc: no hint of today's text for a DOS file"
 # setting is given.
 today=$work/today.txt
 printf 'Gr\303\274\303\237e\nzweite Zeile\n' >"$today"
-text_hint="wello: \"$today\" looks like UTF-8 text; WELLO_TEXT=auto shows it as such"
+text_hint="wello: \"$today\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto $wello $today"
 on_picture_screen() { [ "$(tmux display -p -t 0 '#{alternate_on}')" = 1 ]; }
 for text in "" auto; do
   pane_environment=${text:+WELLO_TEXT=$text}

@@ -109,7 +109,8 @@ expect_picture "$work/render-bytes/page-001.png" "today's text: the bytes as the
 xdotool key Escape
 wait_until 30 test -s "$work/status" || fail "today's text: wello did not end"
 [ "$(cat "$work/status")" = 0 ] || fail "today's text: status $(cat "$work/status")"
-[ "$(cat "$work/stderr")" = "wello: \"$work/utf8.txt\" looks like UTF-8 text; WELLO_TEXT=auto shows it as such" ] ||
+[ "$(cat "$work/stderr")" = "wello: \"$work/utf8.txt\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto \
+$wello $work/utf8.txt" ] ||
   fail "today's text: standard error holds \"$(cat "$work/stderr")\""
 rm -f "$work/pid"
 wait_until 30 eval '! window_named "$wello_window"' || fail "today's text: the window is still there"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/command_line.h"
@@ -46,6 +47,42 @@ TEST(QuotedName, ControlsAndBytesThatAreNoUtf8AreEscapedAndACutCharacterDropped)
       {"shorter names end inside a character as they are", "a\xE2\x82", "\"a\\xe2\\x82\""},
   };
   for (const Row& row : rows) EXPECT_EQ(platform::QuotedName(row.fileName), row.shown) << row.name;
+}
+
+// The word the shell reads back from ShellWord's form is the word itself,
+// and that form holds no control character: the line that offers it is
+// plain text.
+TEST(ShellWord, TheShellTakesTheWordBackUnchanged) {
+  struct Row {
+    const char* name;
+    std::string word;
+    std::string quoted;
+  };
+  const Row rows[] = {
+      {"plain", "README.md", "README.md"},
+      {"a path with the plain signs", "/tmp/a_b-c+d@e%f=g:h,i.txt", "/tmp/a_b-c+d@e%f=g:h,i.txt"},
+      {"a blank", "my file.txt", "'my file.txt'"},
+      {"an apostrophe", "it's", "'it'\\''s'"},
+      {"shell signs", "$(rm -rf x);`y`*?~!&|<>#\"", "'$(rm -rf x);`y`*?~!&|<>#\"'"},
+      {"UTF-8 letters", "Grüße.txt", "'Grüße.txt'"},
+      {"the empty word", "", "''"},
+      {"C1 controls as bare bytes", "\x9D" "0;pwned\x9C.txt", "$'\\x9d0;pwned\\x9c.txt'"},
+      {"a C1 control as UTF-8, beside letters kept", "ä\xC2\x9B" "1m", "$'ä\\xc2\\x9b1m'"},
+      {"Esc, a line feed, DEL, an apostrophe and a backslash", "\x1B\n\x7F'\\", "$'\\x1b\\x0a\\x7f\\'\\\\'"},
+      {"bytes that are no UTF-8, a character broken off", "a\xFF\xC3", "$'a\\xff\\xc3'"},
+  };
+  for (const Row& row : rows) {
+    const std::string quoted = platform::ShellWord(row.word);
+    EXPECT_EQ(quoted, row.quoted) << row.name;
+    const std::string command = "printf %s " + quoted;
+    FILE* shell = ::popen(("/bin/bash -c " + platform::ShellWord(command)).c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string back;
+    char buffer[256];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, shell)) > 0;) back.append(buffer, count);
+    EXPECT_EQ(::pclose(shell), 0) << row.name;
+    EXPECT_EQ(back, row.word) << row.name << ": bash read back " << platform::QuotedValue(back);
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ HintRun ShowWithHints(const std::string& file, const Settings& settings, const s
   const auto run = RunViewer(file, {.keys = keys, .settings = &settings});
   EXPECT_EQ(run.status, 0) << file;
   testing::internal::CaptureStderr();
-  platform::NoteSettingHints(*run.machine, platform::kWelloHintWords);
+  platform::NoteSettingHints(*run.machine, platform::WelloHintWords("wello", *run.machine));
   platform::WriteEndHints();
   return {platform::TitleHint(*run.machine), testing::internal::GetCapturedStderr()};
 }
@@ -72,9 +72,10 @@ TEST(SettingHints, TodaysTextIsHintedOnlyWhereTheSettingIsNotGivenAndAutoWouldTa
     const HintRun run = ShowWithHints(WriteFixture(row.bytes, "today.txt"), row.settings, row.keys);
     if (row.hinted) {
       EXPECT_EQ(run.title, " (UTF-8? WELLO_TEXT=auto)") << row.name;
-      EXPECT_NE(run.endLines.find("today.txt\" looks like UTF-8 text; WELLO_TEXT=auto shows it as such\n"),
+      EXPECT_NE(run.endLines.find("today.txt\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto wello /"),
                 std::string::npos)
           << row.name << ": " << run.endLines;
+      EXPECT_TRUE(run.endLines.ends_with("/today.txt\n")) << row.name << ": the command ends with the name";
       EXPECT_EQ(run.endLines.rfind("wello: \"/", 0), 0u) << row.name << ": the line names the program and the file";
     } else {
       EXPECT_EQ(run.title, "") << row.name;
@@ -106,8 +107,8 @@ TEST(SettingHints, ColumnsBeyondThePictureAreHintedWhereACharacterLandsThere) {
     const HintRun run = ShowWithHints(WriteFixture(row.bytes, "wide.txt"), row.settings);
     EXPECT_EQ(run.title, row.hinted ? " (80 cols? WELLO_OVERSCAN=1)" : "") << row.name;
     const bool lineWritten =
-        run.endLines.find("wide.txt\" has characters in columns 79 and 80, beyond the picture; WELLO_OVERSCAN=1 shows "
-                           "them\n") != std::string::npos;
+        run.endLines.find("wide.txt\" has characters in columns 79 and 80, beyond the picture; to show them: "
+                           "WELLO_OVERSCAN=1 wello /") != std::string::npos;
     EXPECT_EQ(lineWritten, row.hinted) << row.name << ": " << run.endLines;
   }
   const HintRun both = ShowWithHints(WriteFixture(std::string(80, 'x') + "\n", "both.txt"), {});
