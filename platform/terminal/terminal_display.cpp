@@ -12,6 +12,7 @@
 
 #include "platform/display_adapter.h"
 #include "platform/host/end_hints.h"
+#include "platform/host/setting_hints.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/pc_keys.h"
@@ -19,6 +20,7 @@
 #include "platform/program.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
+#include "platform/terminal/terminal_title.h"
 #include "platform/terminal/tmux_passthrough.h"
 #include "platform/terminal/usual_dot_symbols.h"
 #include "platform/tty/raw_terminal.h"
@@ -73,6 +75,8 @@ class TerminalDisplay final : public Host {
  private:
   void StartPictureScreen();
   void EndPictureScreen();
+  std::string LeaveFirst() const;
+  void KeepTitle(const Machine& machine);
   bool EnsureKeyboard();
   void AskTerminal();
   std::optional<TerminalFacts> GatherAnswers(bool wait);
@@ -123,6 +127,11 @@ class TerminalDisplay final : public Host {
   bool tmuxToAsk_ = !EnvironmentVariable(environ, "TMUX").empty();
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
   std::optional<TmuxPane> tmuxPane_;
+
+  // The terminal's title says what the window's would, while the picture
+  // screen is shown; empty while the terminal's own title is up.
+  const bool titled_ = TerminalTakesTitle(EnvironmentVariable(environ, "TERM"));
+  std::string titleShown_;
 };
 
 void TerminalDisplay::VideoModeSet(Machine& machine) {
@@ -130,6 +139,7 @@ void TerminalDisplay::VideoModeSet(Machine& machine) {
   if (machine.videoMode == kGraphicsMode) {
     shown_.SetOverscan(machine.overscan);
     if (!pictureShown_) StartPictureScreen();
+    KeepTitle(machine);
     // The cleared picture is shown by the next presentation that is due.
   } else {
     EndPictureScreen();
@@ -147,11 +157,11 @@ void TerminalDisplay::StartPictureScreen() {
     EndForMissingDisplay("no terminal to show the pages in: /dev/tty cannot be opened");
   }
   if (encoder_) {
-    terminal_.EnterPictureScreen(encoder_->RemovePictures());
+    terminal_.EnterPictureScreen(LeaveFirst());
     Relayout();
   } else {
     AskTerminal();
-    terminal_.EnterPictureScreen("");
+    terminal_.EnterPictureScreen(LeaveFirst());
   }
   pictureShown_ = true;
   shown_.Forget();
@@ -174,7 +184,7 @@ void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
 // takes away, and the layout, are that form's.
 void TerminalDisplay::DrawIn(TerminalPicture mode) {
   MakeEncoder(mode);
-  terminal_.SetPictureScreenLeave(encoder_->RemovePictures());
+  terminal_.SetPictureScreenLeave(LeaveFirst());
   Relayout();
 }
 
@@ -204,6 +214,24 @@ void TerminalDisplay::EndPictureScreen() {
   if (awaited_) GatherAnswers(true);
   terminal_.Restore();
   pictureShown_ = false;
+  titleShown_.clear();
+}
+
+// What leaving the picture screen takes away first, on every way back: the
+// pictures the terminal keeps, and the title set for the while.
+std::string TerminalDisplay::LeaveFirst() const {
+  return (encoder_ ? encoder_->RemovePictures() : std::string()) + std::string(titled_ ? kPopTitle : "");
+}
+
+// Set as the picture screen is entered, and again when the pace or the
+// hints change, as the window's.
+void TerminalDisplay::KeepTitle(const Machine& machine) {
+  if (!titled_ || !pictureShown_ || !terminal_.PictureScreenShown()) return;
+  const std::string title = RunTitle(machine);
+  if (title == titleShown_) return;
+  if (titleShown_.empty()) terminal_.Write(kPushTitle);
+  terminal_.Write(TitleSequence(title));
+  titleShown_ = title;
 }
 
 // Asks for the terminal's own word on sixel (xterm, for one, draws sixel
@@ -313,6 +341,7 @@ void TerminalDisplay::Relayout() {
 }
 
 void TerminalDisplay::Present(const Machine& machine) {
+  KeepTitle(machine);
   // Nothing is drawn while stopped, or in the background after it.
   if (!pictureShown_ || !terminal_.PictureScreenShown() || !AnswersIn(true)) return;
   if (!shown_.Outdated(machine)) return;
@@ -357,6 +386,8 @@ void TerminalDisplay::TakeSignals(Machine& machine) {
   }
   // Back from a stop: raw input, the picture screen and the picture again.
   if (input_.TakeContinue()) {
+    // The stop popped the title with the picture screen.
+    titleShown_.clear();
     redraw = (terminal_.Resume() && encoder_) || redraw;
   }
   if (redraw) {

@@ -75,12 +75,24 @@ today=$work/today.txt
 printf 'Gr\303\274\303\237e\nzweite Zeile\n' >"$today"
 text_hint="wello: \"$today\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto $wello $today"
 on_picture_screen() { [ "$(tmux display -p -t 0 '#{alternate_on}')" = 1 ]; }
+# The pane's title says what the window's would while the page is shown, and
+# is the shell's again after the end.
+pane_title() { tmux display -p -t 0 '#{pane_title}'; }
+titled() { [ "$(pane_title)" = "$1" ]; }
 for text in "" auto; do
   pane_environment=${text:+WELLO_TEXT=$text}
+  title_before=$(pane_title)
+  # The scripts' instant pace is named too, as in the window's.
+  shown_title="WELLO - \"$today\" [pace instant]$([ -n "$text" ] || echo " (UTF-8? WELLO_TEXT=auto)")"
   start "today-${text:-unset}" "$today"
   wait_until 30 on_picture_screen || fail "today's text, WELLO_TEXT=${text:-unset}: no picture screen"
+  wait_until 30 titled "$shown_title" ||
+    fail "today's text, WELLO_TEXT=${text:-unset}: the pane is titled \"$(pane_title)\", not \"$shown_title\""
   tmux send-keys -t 0 Escape
   expect_pane_end "today-${text:-unset}" 0 "today's text, WELLO_TEXT=${text:-unset}: Esc"
+  titled "$title_before" ||
+    fail "today's text, WELLO_TEXT=${text:-unset}: after the end the pane is titled \"$(pane_title)\", not \"$title_before\""
+  pass "today's text, WELLO_TEXT=${text:-unset}: the pane titled \"$shown_title\" while shown, \"$title_before\" after"
   hints=$(tmux capture-pane -p -J -t 0 | grep -cxF "$text_hint" || true)
   [ "$hints" = "$([ -z "$text" ] && echo 1 || echo 0)" ] ||
     fail "today's text, WELLO_TEXT=${text:-unset}: the hint is there $hints times"
