@@ -70,7 +70,8 @@ std::string RunTitle(const Machine& machine) {
   const std::string_view name = FirstWord(machine.commandTail);
   if (name.empty()) return "WELLO";
   const std::string pace = PaceLabel(machine.pace);
-  return "WELLO - " + QuotedName(name) + (pace.empty() ? "" : " [pace " + pace + "]") + TitleHint(machine);
+  return "WELLO - " + QuotedName(name) + (pace.empty() ? "" : " [pace " + pace + "]") +
+         (machine.fileEndFound ? " [end]" : "") + TitleHint(machine);
 }
 
 HintWords WelloHintWords(std::string_view invokedAs, const Machine& machine) {

@@ -41,9 +41,11 @@ FileOpener WatchedForUtf8Text(FileOpener open, ShownLess& shownLess);
 // " (UTF-8? WELLO_TEXT=auto)"; empty when none does.
 std::string TitleHint(const Machine& machine);
 
-// The title while the file is shown (the window's): "WELLO - " and the
-// file's quoted name, the first word of the command line, then the pace
-// when it is not the period one and TitleHint; "WELLO" without a name.
+// The title while the file is shown (the window's, the terminal's):
+// "WELLO - " and the file's quoted name, the first word of the command
+// line, then the pace when it is not the period one, "[end]" once the
+// viewer has found the file's end (it waits for the key that ends it), and
+// TitleHint; "WELLO" without a name.
 std::string RunTitle(const Machine& machine);
 
 // Notes the hints that apply to the run as lines for the end, naming the

@@ -188,6 +188,7 @@ class WindowDisplay final : public Host {
   ShownPicture shown_;
   ShownLess titledFor_;  // what the title's hints were made from
   Pace titledPace_;
+  bool titledAtEnd_ = false;
   Clock::duration frameTime_{};
   Clock::time_point nextFrame_{};
 };
@@ -253,6 +254,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   if (!window_) EndForNoWindow(SDL_GetError());
   titledFor_ = machine.shownLess;
   titledPace_ = machine.pace;
+  titledAtEnd_ = machine.fileEndFound;
   SDL_SetWindowMinimumSize(window_, std::min(size.width, kSmallestWindowWidth),
                            std::min(size.height, kSmallestWindowHeight));
   largestWindow_ = LargestUsefulWindow();
@@ -297,11 +299,16 @@ void WindowDisplay::EndIfWindowLost() const {
   if (!windowSystemFailure.empty()) EndForMissingDisplay(windowSystemFailure);
 }
 
-// The title follows the pace and the hints as the viewer reads and draws on.
+// The title follows the pace, the hints and the file's end as the viewer
+// reads and draws on.
 void WindowDisplay::KeepTitle(const Machine& machine) {
-  if (!window_ || (machine.shownLess == titledFor_ && machine.pace == titledPace_)) return;
+  if (!window_ || (machine.shownLess == titledFor_ && machine.pace == titledPace_ &&
+                   machine.fileEndFound == titledAtEnd_)) {
+    return;
+  }
   titledFor_ = machine.shownLess;
   titledPace_ = machine.pace;
+  titledAtEnd_ = machine.fileEndFound;
   SDL_SetWindowTitle(window_, RunTitle(machine).c_str());
 }
 

@@ -41,10 +41,15 @@ expect_page() {  # NAME KEYS [COLUMNS ROWS]
   fi
 }
 
+pane_title() { tmux display -p -t 0 '#{pane_title}'; }
+titled() { [ "$(pane_title)" = "$1" ]; }
+
 # The pages, turned by a plain key and by a key sent as an escape sequence;
-# a resize on the way; any key after the last page ends it.
+# a resize on the way; any key after the last page ends it. The pane's
+# title says "[end]" on the last page, and not before.
 start pages
 expect_page "first page" "-"
+titled "WELLO - \"$file\" [pace instant]" || fail "first page: the pane is titled \"$(pane_title)\""
 tmux resize-window -t 0 -x 120 -y 30
 expect_page "first page resized to 120 x 30" "-" 120 30
 tmux resize-window -t 0 -x $columns -y $rows
@@ -53,6 +58,9 @@ tmux send-keys -t 0 Space
 expect_page "second page after Space" "Space"
 tmux send-keys -t 0 PageDown
 expect_page "PgDn: its 0 ends the second page, its scan code the third after one character" "Space,PgDn"
+wait_until 30 titled "WELLO - \"$file\" [pace instant] [end]" ||
+  fail "the last page: the pane is titled \"$(pane_title)\""
+pass "the last page: \"[end]\" in the pane's title"
 tmux send-keys -t 0 Enter
 expect_pane_end pages 0 "Enter after the last page"
 
@@ -77,13 +85,11 @@ text_hint="wello: \"$today\" looks like UTF-8 text; to show it as such: WELLO_TE
 on_picture_screen() { [ "$(tmux display -p -t 0 '#{alternate_on}')" = 1 ]; }
 # The pane's title says what the window's would while the page is shown, and
 # is the shell's again after the end.
-pane_title() { tmux display -p -t 0 '#{pane_title}'; }
-titled() { [ "$(pane_title)" = "$1" ]; }
 for text in "" auto; do
   pane_environment=${text:+WELLO_TEXT=$text}
   title_before=$(pane_title)
   # The scripts' instant pace is named too, as in the window's.
-  shown_title="WELLO - \"$today\" [pace instant]$([ -n "$text" ] || echo " (UTF-8? WELLO_TEXT=auto)")"
+  shown_title="WELLO - \"$today\" [pace instant] [end]$([ -n "$text" ] || echo " (UTF-8? WELLO_TEXT=auto)")"
   start "today-${text:-unset}" "$today"
   wait_until 30 on_picture_screen || fail "today's text, WELLO_TEXT=${text:-unset}: no picture screen"
   wait_until 30 titled "$shown_title" ||

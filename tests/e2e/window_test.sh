@@ -94,14 +94,14 @@ start_wello "$work/utf8.txt"
 unset WELLO_TEXT
 expect_picture "$work/render-utf8/page-001.png" "WELLO_TEXT=utf-8: the text as a DOS file of it shows"
 title=$(xdotool getwindowname "$window")
-[ "$title" = "WELLO - \"$work/utf8.txt\" [pace instant]" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
+[ "$title" = "WELLO - \"$work/utf8.txt\" [pace instant] [end]" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
 xdotool key Escape
 expect_status 0 "Esc after the UTF-8 page"
 
 # --- The same file without WELLO_TEXT: the title says which setting shows
 # it as such while it is shown, and so does one line once wello has ended.
 start_wello "$work/utf8.txt"
-hinted_title="WELLO - \"$work/utf8.txt\" [pace instant] (UTF-8? WELLO_TEXT=auto)"
+hinted_title="WELLO - \"$work/utf8.txt\" [pace instant] [end] (UTF-8? WELLO_TEXT=auto)"
 titled() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
 wait_until 30 titled "$hinted_title" ||
   fail "today's text: the window is titled \"$(xdotool getwindowname "$window")\", not \"$hinted_title\""
@@ -127,7 +127,7 @@ make_lines 3 >"$work/$opened"
 start_wello -C "$work" "$name"
 shown='x\x9d0;pwned\x9c'
 for _ in $(seq 34); do shown+=$'\xc3\xa4'; done
-escaped_title="WELLO - \"$shown\" [pace instant]"
+escaped_title="WELLO - \"$shown\" [pace instant] [end]"
 net_wm_name=$(xprop -id "$window" -notype _NET_WM_NAME)
 expected_property="_NET_WM_NAME = $(printf '"%s"' "$(sed 's/[\\"]/\\&/g' <<<"$escaped_title")")"
 [ "$net_wm_name" = "$expected_property" ] ||

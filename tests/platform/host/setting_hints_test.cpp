@@ -116,6 +116,40 @@ TEST(SettingHints, ColumnsBeyondThePictureAreHintedWhereACharacterLandsThere) {
   EXPECT_EQ(std::count(both.endLines.begin(), both.endLines.end(), '\n'), 2) << both.endLines;
 }
 
+// The title at each key read: "[end]" once the viewer has found the file's
+// end, which the key read next ends, and not before.
+TEST(RunTitle, SaysEndWhileTheLastPageWaitsForItsKey) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+    std::vector<bool> atEnd;  // at each key read
+  };
+  const Row rows[] = {
+      {"two pages", std::string(3000, 'y'), "", {false, true}},
+      {"one page", "one\r\ntwo\r\n", "", {true}},
+      {"an empty file", "", "", {true}},
+      {"a byte 26 ends the file", "ab\x1A" + std::string(3000, 'y'), "", {true}},
+      {"a key ends the first page early", std::string(3000, 'y'), "Space@5,Space", {false, false, true}},
+  };
+  Settings chosen = Chosen(TextMode::kDos);
+  chosen.overscanChosen = true;
+  for (const Row& row : rows) {
+    const std::string file = WriteFixture(row.bytes, "pages.txt");
+    std::vector<bool> atEnd;
+    const auto run = RunViewer(file, {.keys = row.keys,
+                                      .atPageEnd =
+                                          [&atEnd, &file](int) {
+                                            const std::string title = platform::RunTitle(platform::TheMachine());
+                                            EXPECT_EQ(title.rfind("WELLO - \"" + file + "\"", 0), 0u) << title;
+                                            atEnd.push_back(title.ends_with(" [end]"));
+                                          },
+                                      .settings = &chosen});
+    EXPECT_EQ(run.status, 0) << row.name;
+    EXPECT_EQ(atEnd, row.atEnd) << row.name;
+  }
+}
+
 // A file that gives a few bytes a read, as a pipe does, and keeps the sizes
 // it was asked for.
 class ShortReads final : public platform::ByteSource {
