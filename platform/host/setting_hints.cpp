@@ -55,7 +55,7 @@ FileOpener WatchedForUtf8Text(FileOpener open, ShownLess& shownLess) {
   };
 }
 
-std::string TitleHint(const Machine& machine) {
+std::string TitleHint(const Machine& machine, std::string_view displayNote) {
   std::string notes;
   const auto add = [&notes](std::string_view note) {
     notes += notes.empty() ? " (" : "; ";
@@ -63,15 +63,16 @@ std::string TitleHint(const Machine& machine) {
   };
   if (TextHintApplies(machine.shownLess)) add("UTF-8? WELLO_TEXT=auto");
   if (OverscanHintApplies(machine.shownLess)) add("80 cols? WELLO_OVERSCAN=1");
+  if (!displayNote.empty()) add(displayNote);
   return notes.empty() ? notes : notes + ")";
 }
 
-std::string RunTitle(const Machine& machine) {
+std::string RunTitle(const Machine& machine, std::string_view displayNote) {
   const std::string_view name = FirstWord(machine.commandTail);
   if (name.empty()) return "WELLO";
   const std::string pace = PaceLabel(machine.pace);
   return "WELLO - " + QuotedName(name) + (pace.empty() ? "" : " [pace " + pace + "]") +
-         (machine.fileEndFound ? " [end]" : "") + TitleHint(machine);
+         (machine.fileEndFound ? " [end]" : "") + TitleHint(machine, displayNote);
 }
 
 HintWords WelloHintWords(std::string_view invokedAs, const Machine& machine) {

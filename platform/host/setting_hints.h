@@ -38,15 +38,16 @@ HintWords WelloHintWords(std::string_view invokedAs, const Machine& machine);
 FileOpener WatchedForUtf8Text(FileOpener open, ShownLess& shownLess);
 
 // The window title's short note of the hints that apply now, as
-// " (UTF-8? WELLO_TEXT=auto)"; empty when none does.
-std::string TitleHint(const Machine& machine);
+// " (UTF-8? WELLO_TEXT=auto)", and a display's own note after them; empty
+// when there is none.
+std::string TitleHint(const Machine& machine, std::string_view displayNote = {});
 
 // The title while the file is shown (the window's, the terminal's):
 // "WELLO - " and the file's quoted name, the first word of the command
 // line, then the pace when it is not the period one, "[end]" once the
 // viewer has found the file's end (it waits for the key that ends it), and
-// TitleHint; "WELLO" without a name.
-std::string RunTitle(const Machine& machine);
+// TitleHint with the display's note; "WELLO" without a name.
+std::string RunTitle(const Machine& machine, std::string_view displayNote = {});
 
 // Notes the hints that apply to the run as lines for the end, naming the
 // file (the first word of the command line).

@@ -49,10 +49,32 @@ constexpr milliseconds kSymbolsInterval{40};
 constexpr milliseconds kPixelsInterval{100};
 // Presentation takes no more than a fifth of the time the page draws.
 constexpr int kPresentShare = 5;
-// Said at the end when the pages were drawn in symbols.
-constexpr char kPixelsHint[] =
-    "wello: the pages were drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures "
-    "(in tmux: set -g allow-passthrough on)";
+// Why the pages are drawn in symbols, where they are: a few words for the
+// title, from the moment it is found, and the line at the end, with the one
+// thing to do about it.
+struct SymbolsCause {
+  const char* title;
+  const char* line;
+};
+constexpr SymbolsCause kNoPixelsHere{
+    "symbols: no pixels here",
+    "wello: the pages were drawn in symbols: neither the terminal's answer nor its TERM tells of sixel, kitty or "
+    "iTerm2 pictures; for pixels, use a terminal that draws them"};
+constexpr SymbolsCause kInsideScreen{
+    "symbols: screen passes no pixels",
+    "wello: the pages were drawn in symbols: screen passes no pictures on; for pixels, run wello outside screen"};
+constexpr SymbolsCause kTmuxPassthroughOff{
+    "symbols: tmux passthrough off",
+    "wello: the pages were drawn in symbols: tmux passes no pictures on, its allow-passthrough is off; for pixels: "
+    "tmux set -g allow-passthrough on"};
+constexpr SymbolsCause kTmuxSilent{
+    "symbols: tmux did not answer",
+    "wello: the pages were drawn in symbols: tmux did not say within a second whether it passes pictures on; for "
+    "pixels, run wello again once tmux answers"};
+constexpr SymbolsCause kNoPixelsAroundTmux{
+    "symbols: no pixels around tmux",
+    "wello: the pages were drawn in symbols: tmux passes pictures on, but neither the answer of the terminal around "
+    "it nor its TERM tells of sixel, kitty or iTerm2 pictures; for pixels, run tmux in a terminal that draws them"};
 // A terminal that does not tell its cell size gets the usual 1:2 cell.
 constexpr int kAssumedCellWidth = 8;
 constexpr int kAssumedCellHeight = 16;
@@ -85,6 +107,7 @@ class TerminalDisplay final : public Host {
   void MakeEncoder(TerminalPicture mode);
   void DrawIn(TerminalPicture mode);
   void TakeTmuxAnswer(const Machine& machine);
+  void NoteWhySymbols();
   void Relayout();
   void Present(const Machine& machine);
   void PresentWhenDue(const Machine& machine);
@@ -132,6 +155,7 @@ class TerminalDisplay final : public Host {
   // screen is shown; empty while the terminal's own title is up.
   const bool titled_ = TerminalTakesTitle(EnvironmentVariable(environ, "TERM"));
   std::string titleShown_;
+  const SymbolsCause* symbolsCause_ = nullptr;  // found once the pages are known to be drawn in symbols
 };
 
 void TerminalDisplay::VideoModeSet(Machine& machine) {
@@ -171,8 +195,6 @@ void TerminalDisplay::StartPictureScreen() {
 }
 
 void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
-  // The hint waits for tmux's word on passing pixels on.
-  if (mode.protocol == PictureProtocol::kSymbols && !tmuxToAsk_) NoteEndHint(kPixelsHint);
   encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
   encoder_->GiveDotSymbols(SymbolStyle{}, kUsualDotSymbols);
   if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
@@ -200,12 +222,29 @@ void TerminalDisplay::TakeTmuxAnswer(const Machine& machine) {
     const TerminalPicture mode = ChooseTerminalPicture(Facts());
     if (mode != encoder_->Mode()) {
       DrawIn(mode);
+      NoteWhySymbols();
       Present(machine);
       return;
     }
     encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
   }
-  if (encoder_->Mode().protocol == PictureProtocol::kSymbols) NoteEndHint(kPixelsHint);
+  NoteWhySymbols();
+  KeepTitle(machine);
+}
+
+// Once the form of the pictures is settled (inside tmux, by its answer):
+// where it is symbols, why, as the title says from now on and a line at
+// the end.
+void TerminalDisplay::NoteWhySymbols() {
+  if (encoder_->Mode().protocol != PictureProtocol::kSymbols) return;
+  if (!EnvironmentVariable(environ, "TMUX").empty()) {
+    symbolsCause_ = !tmuxPane_                ? &kTmuxSilent
+                    : !tmuxPane_->passthrough ? &kTmuxPassthroughOff
+                                              : &kNoPixelsAroundTmux;
+  } else {
+    symbolsCause_ = EnvironmentVariable(environ, "STY").empty() ? &kNoPixelsHere : &kInsideScreen;
+  }
+  NoteEndHint(symbolsCause_->line);
 }
 
 void TerminalDisplay::EndPictureScreen() {
@@ -227,7 +266,7 @@ std::string TerminalDisplay::LeaveFirst() const {
 // hints change, as the window's.
 void TerminalDisplay::KeepTitle(const Machine& machine) {
   if (!titled_ || !pictureShown_ || !terminal_.PictureScreenShown()) return;
-  const std::string title = RunTitle(machine);
+  const std::string title = RunTitle(machine, symbolsCause_ ? symbolsCause_->title : "");
   if (title == titleShown_) return;
   if (titleShown_.empty()) terminal_.Write(kPushTitle);
   terminal_.Write(TitleSequence(title));
@@ -317,6 +356,8 @@ bool TerminalDisplay::AnswersIn(bool wait) {
   const std::optional<TerminalFacts> facts = GatherAnswers(wait);
   if (!facts) return false;
   DrawIn(ChooseTerminalPicture(*facts));
+  // Inside tmux the form waits for its word on passing pixels on.
+  if (!tmuxToAsk_) NoteWhySymbols();
   return true;
 }
 
@@ -341,9 +382,9 @@ void TerminalDisplay::Relayout() {
 }
 
 void TerminalDisplay::Present(const Machine& machine) {
-  KeepTitle(machine);
   // Nothing is drawn while stopped, or in the background after it.
   if (!pictureShown_ || !terminal_.PictureScreenShown() || !AnswersIn(true)) return;
+  KeepTitle(machine);
   if (!shown_.Outdated(machine)) return;
   const bool screenHoldsLast = shown_.Known();
   // The picture is taken as the shown one once it is on its way to the

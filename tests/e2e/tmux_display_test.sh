@@ -49,7 +49,11 @@ titled() { [ "$(pane_title)" = "$1" ]; }
 # title says "[end]" on the last page, and not before.
 start pages
 expect_page "first page" "-"
-titled "WELLO - \"$file\" [pace instant]" || fail "first page: the pane is titled \"$(pane_title)\""
+# This tmux passes no pictures on: the title says why the page is drawn in
+# symbols as soon as tmux has said so.
+symbols_note="(symbols: tmux passthrough off)"
+wait_until 30 titled "WELLO - \"$file\" [pace instant] $symbols_note" ||
+  fail "first page: the pane is titled \"$(pane_title)\""
 tmux resize-window -t 0 -x 120 -y 30
 expect_page "first page resized to 120 x 30" "-" 120 30
 tmux resize-window -t 0 -x $columns -y $rows
@@ -58,7 +62,7 @@ tmux send-keys -t 0 Space
 expect_page "second page after Space" "Space"
 tmux send-keys -t 0 PageDown
 expect_page "PgDn: its 0 ends the second page, its scan code the third after one character" "Space,PgDn"
-wait_until 30 titled "WELLO - \"$file\" [pace instant] [end]" ||
+wait_until 30 titled "WELLO - \"$file\" [pace instant] [end] $symbols_note" ||
   fail "the last page: the pane is titled \"$(pane_title)\""
 pass "the last page: \"[end]\" in the pane's title"
 tmux send-keys -t 0 Enter
@@ -68,9 +72,11 @@ start esc
 expect_page "esc: first page" "-"
 tmux send-keys -t 0 Escape
 expect_pane_end esc 0 "Esc"
-# tmux here passes no pictures on: how to get pixels is said once the
-# terminal is put back, on the screen the user returns to.
-[ "$(tmux capture-pane -p -J -t 0 | grep -cF 'drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures (in tmux: set -g allow-passthrough on)')" = 1 ] ||
+# tmux here passes no pictures on: why the pages were drawn in symbols, and
+# what gives pixels, is said once the terminal is put back, on the screen
+# the user returns to.
+passthrough_hint='wello: the pages were drawn in symbols: tmux passes no pictures on, its allow-passthrough is off; for pixels: tmux set -g allow-passthrough on'
+[ "$(tmux capture-pane -p -J -t 0 | grep -cxF "$passthrough_hint")" = 1 ] ||
   fail "Esc: the hint of how to get pixels is not on the restored terminal once"
 pass "Esc: the hint of how to get pixels on the restored terminal"
 tmux capture-pane -p -J -t 0 | grep -qF 'UTF-8' && fail "Esc: a DOS file is said to look like UTF-8 text"
@@ -89,7 +95,7 @@ for text in "" auto; do
   pane_environment=${text:+WELLO_TEXT=$text}
   title_before=$(pane_title)
   # The scripts' instant pace is named too, as in the window's.
-  shown_title="WELLO - \"$today\" [pace instant] [end]$([ -n "$text" ] || echo " (UTF-8? WELLO_TEXT=auto)")"
+  shown_title="WELLO - \"$today\" [pace instant] [end] ($([ -n "$text" ] || echo "UTF-8? WELLO_TEXT=auto; ")symbols: tmux passthrough off)"
   start "today-${text:-unset}" "$today"
   wait_until 30 on_picture_screen || fail "today's text, WELLO_TEXT=${text:-unset}: no picture screen"
   wait_until 30 titled "$shown_title" ||
@@ -105,6 +111,32 @@ for text in "" auto; do
   pass "today's text, WELLO_TEXT=${text:-unset}: the hint $([ -z "$text" ] || echo "not ")on the restored terminal"
 done
 pane_environment=
+
+# tmux that passes pictures on, inside a terminal that draws none (another
+# tmux, which passes none): the line at the end names the terminal around
+# tmux, and does not ask for passthrough, which is on.
+printf 'set -g status off\nset -g allow-passthrough on\n' >"$work/inner.conf"
+inner() { tmux -S "$work/inner.sock" "$@"; }
+tmux send-keys -t 0 "clear; env -u TMUX tmux -S $work/inner.sock -f $work/inner.conf new-session 'env ENV= sh -i'" Enter
+wait_until 30 inner has-session 2>/dev/null || fail "tmux in tmux: the inner tmux did not start"
+inner send-keys -t 0 "clear; env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $today; \
+echo \$? > $work/nested.status" Enter
+inner_titled() { [ "$(inner display -p -t 0 '#{pane_title}')" = "$1" ]; }
+nested_title="WELLO - \"$today\" [pace instant] [end] (UTF-8? WELLO_TEXT=auto; symbols: no pixels around tmux)"
+wait_until 30 inner_titled "$nested_title" ||
+  fail "tmux in tmux: the inner pane is titled \"$(inner display -p -t 0 '#{pane_title}')\", not \"$nested_title\""
+inner send-keys -t 0 Escape
+wait_until 30 test -s "$work/nested.status" || fail "tmux in tmux: wello did not end"
+[ "$(cat "$work/nested.status")" = 0 ] || fail "tmux in tmux: status $(cat "$work/nested.status")"
+around_hint='wello: the pages were drawn in symbols: tmux passes pictures on, but neither the answer of the terminal around it nor its TERM tells of sixel, kitty or iTerm2 pictures; for pixels, run tmux in a terminal that draws them'
+inner capture-pane -p -J -t 0 >"$work/nested.screen"
+grep -qxF "$around_hint" "$work/nested.screen" || fail "tmux in tmux: no line on the terminal around tmux in:
+$(cat "$work/nested.screen")"
+! grep -q 'allow-passthrough' "$work/nested.screen" || fail "tmux in tmux: the end asks for passthrough, which is on"
+pass "tmux in tmux: \"$nested_title\", and the end names the terminal around tmux"
+inner kill-server
+wait_until 30 eval '! inner has-session 2>/dev/null' || fail "tmux in tmux: the inner tmux did not end"
+tmux send-keys -t 0 clear Enter
 
 # Fewer colours: xterm has 256 in the terminal database, the Linux console 16.
 for term in xterm linux; do
