@@ -112,6 +112,23 @@ for text in "" auto; do
 done
 pane_environment=
 
+# The hint's command, pasted into the shell, shows the file as UTF-8 text:
+# the page as WELLO_TEXT=auto draws it, not as its bytes are.
+pasted=${text_hint#*to show it as such: }
+tmux send-keys -t 0 "clear; export TERM=xterm-256color; unset DISPLAY WAYLAND_DISPLAY; $pasted; \
+echo \$? > $work/pasted.status" Enter
+shows_text_page() {
+  tmux capture-pane -p -e -N -t 0 >"$work/pasted.screen"
+  WELLO_TEXT=$1 "$check" symbols "$today" - $columns $rows <"$work/pasted.screen" >"$work/check.out" 2>&1
+}
+wait_until 30 shows_text_page auto || fail "the hint's command pasted: the page is not UTF-8 text's: $(cat "$work/check.out")"
+! shows_text_page dos || fail "the hint's command pasted: the page is the file's bytes as they are"
+tmux send-keys -t 0 Escape
+wait_until 30 test -s "$work/pasted.status" || fail "the hint's command pasted: wello did not end"
+[ "$(cat "$work/pasted.status")" = 0 ] || fail "the hint's command pasted: status $(cat "$work/pasted.status")"
+pass "the hint's command pasted: \"$pasted\" shows the file as UTF-8 text"
+tmux send-keys -t 0 clear Enter
+
 # tmux that passes pictures on, inside a terminal that draws none (another
 # tmux, which passes none): the line at the end names the terminal around
 # tmux, and does not ask for passthrough, which is on.
