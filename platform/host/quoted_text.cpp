@@ -10,7 +10,13 @@
 namespace platform {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+// prefix and the byte's two hex digits: \x1b, \u009b.
+void AppendHex(std::string& out, std::string_view prefix, unsigned byte) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  out.append(prefix);
+  out += kHexDigits[(byte >> 4) & 15];
+  out += kHexDigits[byte & 15];
+}
 
 // A character a terminal may act on: C0, DEL and the C1 controls.
 bool IsControl(char32_t character) { return character < 0x20 || (character >= 0x7F && character < 0xA0); }
@@ -18,11 +24,7 @@ bool IsControl(char32_t character) { return character < 0x20 || (character >= 0x
 // The text in quotes, escaped; cut after shownCharacters with its length.
 std::string Quoted(std::string_view text, std::size_t shownCharacters) {
   std::string shown = "\"";
-  const auto hex = [&](std::string_view prefix, unsigned value) {
-    shown.append(prefix);
-    shown += kHexDigits[value >> 4];
-    shown += kHexDigits[value & 15];
-  };
+  const auto hex = [&shown](std::string_view prefix, unsigned value) { AppendHex(shown, prefix, value); };
   std::string_view rest = text;
   for (std::size_t characters = 0; !rest.empty() && characters < shownCharacters; ++characters) {
     const Utf8Character decoded = DecodeUtf8(rest);
@@ -101,11 +103,7 @@ std::string ShellWord(std::string_view word) {
     const bool invalid = IsInvalidUtf8(decoded, rest);
     const std::size_t length = invalid ? 1 : decoded.length;
     if (invalid || IsControl(decoded.character)) {
-      for (const char byte : rest.substr(0, length)) {
-        quoted += "\\x";
-        quoted += kHexDigits[static_cast<uint8_t>(byte) >> 4];
-        quoted += kHexDigits[static_cast<uint8_t>(byte) & 15];
-      }
+      for (const char byte : rest.substr(0, length)) AppendHex(quoted, "\\x", static_cast<uint8_t>(byte));
     } else if (decoded.character == '\'' || decoded.character == '\\') {
       quoted += '\\';
       quoted += static_cast<char>(decoded.character);
