@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/dos_errors.h"
@@ -106,12 +107,17 @@ std::string MakeFolder(std::string pattern) {
 
 // One folder in $TMPDIR for all the temporary folders of a test program's
 // run, removed with everything in it as the program ends (by the process
-// that made it, not by a child forked from it).
+// that made it, not by a child forked from it). The program works in it from
+// then on, and names the folders in it relative to it: the names the tests
+// give the programs stay short however long $TMPDIR's path is, and wello
+// takes no more of a name than its first 79 characters.
 class RunFolder {
  public:
   RunFolder()
       : path_(MakeFolder((std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/wello-test-XXXXXX"))),
-        owner_(::getpid()) {}
+        owner_(::getpid()) {
+    if (::chdir(path_.c_str()) != 0) throw std::runtime_error("cannot work in " + path_);
+  }
   ~RunFolder() {
     if (::getpid() != owner_) return;
     // Folders a test made unreadable or unwritable are opened up first.
@@ -139,13 +145,25 @@ class RunFolder {
 
 std::string FreshTemporaryFolder() {
   static const RunFolder runFolder;
-  return MakeFolder(runFolder.path() + "/XXXXXX");
+  return MakeFolder("XXXXXX");
 }
 
 std::string WriteFixture(std::string_view bytes, const std::string& name) {
   const std::string path = FreshTemporaryFolder() + "/" + name;
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+std::string CopyFixture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  return WriteFixture(bytes, std::filesystem::path(path).filename());
+}
+
+const std::string& Sample() {
+  static const std::string copy = CopyFixture(WELLO_SAMPLE);
+  return copy;
 }
 
 Picture ExpectedPage(const std::vector<PlacedChar>& chars) {

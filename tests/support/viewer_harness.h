@@ -49,7 +49,14 @@ platform::FileOpener FailingAt(std::string bytes, std::size_t failAt);
 // A file in a fresh temporary folder holding exactly these bytes.
 std::string WriteFixture(std::string_view bytes, const std::string& name = "fixture.txt");
 // A fresh folder of its own; all of a test program's are removed as it ends.
+// Its path is relative, and short: from the first call on, the test program
+// works in the one folder that holds them all.
 std::string FreshTemporaryFolder();
+// A copy of the file in a fresh temporary folder, under its own name: a
+// short name for it wherever the file is.
+std::string CopyFixture(const std::string& path);
+// The sample text of the source tree, copied there once.
+const std::string& Sample();
 
 // One character as the page shows it.
 struct PlacedChar {
