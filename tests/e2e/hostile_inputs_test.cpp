@@ -156,8 +156,10 @@ Rendering Render(const ScratchDir& scratch, const std::string& fileWord, const s
                  const fs::path& workingDirectory = {}, const std::vector<std::string>& wrapper = {}) {
   const fs::path out = scratch.NewOutputDir();
   std::vector<std::string> arguments = wrapper;
-  // OUTDIR's name is not cut as FILE's is: it may be a long one.
-  for (const std::string& argument : {kRender, std::string("--keys=") + keys, fileWord, fs::absolute(out).string()}) {
+  // A run that works elsewhere gets OUTDIR's whole path: its name is not cut
+  // as FILE's is.
+  const fs::path outWord = workingDirectory.empty() ? out : fs::absolute(out);
+  for (const std::string& argument : {kRender, std::string("--keys=") + keys, fileWord, outWord.string()}) {
     arguments.push_back(argument);
   }
   Rendering rendering;
@@ -360,20 +362,25 @@ TEST(HostileInputs, StrangeFilesAreShownByThePageRules) {
 }
 
 // --- A file the user may not read. Root reads any file, so as root the
-// programs run without the capabilities that let it.
+// programs run without the capabilities that let it: as root without them,
+// or else as nobody, where nobody reaches the folder the run writes in.
 
-std::vector<std::string> ReadDenyingWrapper(const fs::path& deniedFile) {
+std::vector<std::string> ReadDenyingWrapper(const fs::path& deniedFile, const fs::path& workFolder) {
   if (::geteuid() != 0) return {};
   const std::vector<std::vector<std::string>> candidates = {
       {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"},
       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
   };
   for (const std::vector<std::string>& wrapper : candidates) {
-    std::vector<std::string> runs = wrapper, reads = wrapper;
+    std::vector<std::string> runs = wrapper, reads = wrapper, writes = wrapper;
     runs.push_back("/bin/true");
     reads.insert(reads.end(), {"/bin/cat", deniedFile.string()});
-    const ChildOutcome ran = RunChild(runs), read = RunChild(reads);
-    if (ran.exited && ran.status == 0 && read.exited && read.status != 0 && read.out.empty()) return wrapper;
+    writes.insert(writes.end(), {"/bin/sh", "-c", "test -w \"$1\" && test -x \"$1\"", "sh", workFolder.string()});
+    const ChildOutcome ran = RunChild(runs), read = RunChild(reads), wrote = RunChild(writes);
+    if (ran.exited && ran.status == 0 && read.exited && read.status != 0 && read.out.empty() && wrote.exited &&
+        wrote.status == 0) {
+      return wrapper;
+    }
   }
   return {"cannot-deny-reading-to-root"};
 }
@@ -385,8 +392,9 @@ TEST(HostileInputs, AFileWithoutReadPermissionGivesTheUsageScreen) {
   fs::permissions(denied, fs::perms::none);
   // The pictures must be writable for an unprivileged user too.
   fs::permissions(scratch.path(), fs::perms::all);
-  const std::vector<std::string> wrapper = ReadDenyingWrapper(denied);
-  ASSERT_TRUE(wrapper.empty() || wrapper.size() > 1) << "no way found to keep root from reading a file";
+  const std::vector<std::string> wrapper = ReadDenyingWrapper(denied, scratch.path());
+  ASSERT_TRUE(wrapper.empty() || wrapper.size() > 1)
+      << "no way found to keep root from reading a file, and let it write in " << scratch.path();
 
   const Watch watch({denied});
   const std::string row = "a file without read permission";
@@ -649,7 +657,7 @@ TEST(HostileInputs, OutputFolderIsMadeOrRefusedAndHoldsOneRun) {
     const fs::path out = row.make(scratch);
     std::vector<std::string> arguments;
     if (row.denyingWrites) {
-      arguments = ReadDenyingWrapper(scratch / "locked");
+      arguments = ReadDenyingWrapper(scratch / "locked", scratch.path());
       ASSERT_TRUE(arguments.empty() || arguments.size() > 1) << row.name << ": no way found to keep root out";
     }
     arguments.insert(arguments.end(), {kRender, wello_test::Sample(), out.string()});

@@ -1,5 +1,6 @@
 #include "tests/support/viewer_harness.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,13 +111,17 @@ std::string MakeFolder(std::string pattern) {
 // that made it, not by a child forked from it). The program works in it from
 // then on, and names the folders in it relative to it: the names the tests
 // give the programs stay short however long $TMPDIR's path is, and wello
-// takes no more of a name than its first 79 characters.
+// takes no more of a name than its first 79 characters. Other users may pass
+// through it, not list it: a test may open a folder in it to a run as
+// another user.
 class RunFolder {
  public:
   RunFolder()
       : path_(MakeFolder((std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/wello-test-XXXXXX"))),
         owner_(::getpid()) {
-    if (::chdir(path_.c_str()) != 0) throw std::runtime_error("cannot work in " + path_);
+    if (::chmod(path_.c_str(), 0711) != 0 || ::chdir(path_.c_str()) != 0) {
+      throw std::runtime_error("cannot work in " + path_);
+    }
   }
   ~RunFolder() {
     if (::getpid() != owner_) return;
@@ -162,7 +167,14 @@ std::string CopyFixture(const std::string& path) {
 }
 
 const std::string& Sample() {
-  static const std::string copy = CopyFixture(WELLO_SAMPLE);
+  static const std::string copy = [] {
+    const std::string path = CopyFixture(WELLO_SAMPLE);
+    // Readable by any user, for the runs as another one.
+    std::filesystem::permissions(std::filesystem::path(path).parent_path(), std::filesystem::perms::owner_all |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    return path;
+  }();
   return copy;
 }
 

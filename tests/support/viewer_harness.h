@@ -55,7 +55,7 @@ std::string FreshTemporaryFolder();
 // A copy of the file in a fresh temporary folder, under its own name: a
 // short name for it wherever the file is.
 std::string CopyFixture(const std::string& path);
-// The sample text of the source tree, copied there once.
+// The sample text of the source tree, copied there once, readable by all.
 const std::string& Sample();
 
 // One character as the page shows it.
