@@ -372,13 +372,13 @@ std::vector<std::string> ReadDenyingWrapper(const fs::path& deniedFile, const fs
       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
   };
   for (const std::vector<std::string>& wrapper : candidates) {
-    std::vector<std::string> runs = wrapper, reads = wrapper, writes = wrapper;
+    std::vector<std::string> runs = wrapper, reads = wrapper, reaches = wrapper;
     runs.push_back("/bin/true");
     reads.insert(reads.end(), {"/bin/cat", deniedFile.string()});
-    writes.insert(writes.end(), {"/bin/sh", "-c", "test -w \"$1\" && test -x \"$1\"", "sh", workFolder.string()});
-    const ChildOutcome ran = RunChild(runs), read = RunChild(reads), wrote = RunChild(writes);
-    if (ran.exited && ran.status == 0 && read.exited && read.status != 0 && read.out.empty() && wrote.exited &&
-        wrote.status == 0) {
+    reaches.insert(reaches.end(), {"/bin/sh", "-c", "test -w \"$1\" && test -x \"$1\"", "sh", workFolder.string()});
+    const ChildOutcome ran = RunChild(runs), read = RunChild(reads), reached = RunChild(reaches);
+    if (ran.exited && ran.status == 0 && read.exited && read.status != 0 && read.out.empty() && reached.exited &&
+        reached.status == 0) {
       return wrapper;
     }
   }

@@ -159,20 +159,14 @@ std::string WriteFixture(std::string_view bytes, const std::string& name) {
   return path;
 }
 
-std::string CopyFixture(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  return WriteFixture(bytes, std::filesystem::path(path).filename());
-}
-
 const std::string& Sample() {
   static const std::string copy = [] {
-    const std::string path = CopyFixture(WELLO_SAMPLE);
+    std::ifstream in(WELLO_SAMPLE, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " WELLO_SAMPLE);
+    const std::string path = WriteFixture(std::string{std::istreambuf_iterator<char>(in), {}},
+                                          std::filesystem::path(WELLO_SAMPLE).filename());
     // Readable by any user, for the runs as another one.
-    std::filesystem::permissions(std::filesystem::path(path).parent_path(), std::filesystem::perms::owner_all |
-                                     std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    ::chmod(std::filesystem::path(path).parent_path().c_str(), 0755);
     return path;
   }();
   return copy;

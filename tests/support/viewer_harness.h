@@ -52,10 +52,8 @@ std::string WriteFixture(std::string_view bytes, const std::string& name = "fixt
 // Its path is relative, and short: from the first call on, the test program
 // works in the one folder that holds them all.
 std::string FreshTemporaryFolder();
-// A copy of the file in a fresh temporary folder, under its own name: a
-// short name for it wherever the file is.
-std::string CopyFixture(const std::string& path);
-// The sample text of the source tree, copied there once, readable by all.
+// The source tree's sample text, copied into a temporary folder once (a
+// short name for it wherever the tree is), readable by all.
 const std::string& Sample();
 
 // One character as the page shows it.
