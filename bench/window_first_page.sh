@@ -24,12 +24,13 @@ cd "$work"
 start_x_server 1664x1152
 
 # A full first page: 23 rows of 70 characters; the bare program shows the
-# page that wello-render draws for it, under a title such as wello's. The
-# windows are found as the tests find wello's, by the start of the title.
+# page that wello-render draws for it, under wello's title (which xwd writes
+# into each shot). The windows are found as the tests find wello's, by the
+# start of the title.
 make_lines 100 >"$work/file.txt"
 "$build/wello-render" file.txt "$work/render" >/dev/null
 convert "$work/render/page-001.png" -depth 8 rgb:"$work/page.rgb"
-title="WELLO - file.txt"
+title="WELLO - file.txt [pace instant]"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
