@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -749,6 +750,50 @@ std::vector<std::string> AsNobody() {
   return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 }
 
+// A sanitized build's reports go to the log_path of each sanitizer's
+// options, in the build tree, where a run as nobody may not write (a
+// sanitizer that cannot open its log ends the run). For such a run they go
+// to a folder of its scratch folder, and are copied back once it has ended.
+class SanitizerReports {
+ public:
+  explicit SanitizerReports(const fs::path& folder) : folder_(folder) {
+    for (const char* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+      std::string options = std::getenv(variable) ? std::getenv(variable) : "";
+      const std::size_t key = (":" + options).find(":log_path=");
+      if (key == std::string::npos) continue;
+      const std::size_t start = key + std::strlen("log_path="), end = options.find(':', start);
+      const fs::path logPath = options.substr(start, end == std::string::npos ? end : end - start);
+      if (logPath == "stderr" || logPath == "stdout") continue;
+      logs_.emplace_back(logPath.filename().string(), logPath.parent_path());
+      options.replace(start, logPath.string().size(), (folder_ / logPath.filename()).string());
+      environment_.push_back(std::string(variable) + "=" + options);
+    }
+    if (environment_.empty()) return;
+    fs::create_directory(folder_);
+    fs::permissions(folder_, fs::perms::all);
+    environment_.insert(environment_.begin(), "/usr/bin/env");
+  }
+  ~SanitizerReports() {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder_, ignored)) {
+      const std::string name = entry.path().filename();
+      for (const auto& [prefix, folder] : logs_) {
+        if (name.starts_with(prefix + ".")) fs::copy_file(entry.path(), folder / name, ignored);
+      }
+    }
+  }
+  SanitizerReports(const SanitizerReports&) = delete;
+  SanitizerReports& operator=(const SanitizerReports&) = delete;
+
+  // What to put before the program: the options with the new log paths.
+  const std::vector<std::string>& Environment() const { return environment_; }
+
+ private:
+  fs::path folder_;
+  std::vector<std::pair<std::string, fs::path>> logs_;  // a log's file name prefix, its folder
+  std::vector<std::string> environment_;
+};
+
 // Where the scratch folders of the runs as nobody go: nobody must reach them
 // from the root down (the run resolves links to the full path) and write in
 // them. The first of $TMPDIR, /tmp, /var/tmp and /dev/shm where a probe run
@@ -990,7 +1035,12 @@ TEST(HostileInputs, AnimationPathsAreWrittenAsTheyAreOrRefusedFirst) {
     fs::permissions(out, fs::perms::all);
     const AnimationSetup setup = row.make(scratch, out);
     const Watch watch(setup.watched);
+    std::optional<SanitizerReports> reports;
     std::vector<std::string> arguments = asNobody;
+    if (!asNobody.empty()) {
+      reports.emplace(scratch / "sanitizer-reports");
+      arguments.insert(arguments.end(), reports->Environment().begin(), reports->Environment().end());
+    }
     arguments.push_back(kRender);
     if (!setup.animate.empty()) arguments.insert(arguments.end(), {"--animate", setup.animate});
     arguments.insert(arguments.end(), {setup.file, "out"});
