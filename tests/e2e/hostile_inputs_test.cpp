@@ -771,7 +771,6 @@ class SanitizerReports {
     if (environment_.empty()) return;
     fs::create_directory(folder_);
     fs::permissions(folder_, fs::perms::all);
-    environment_.insert(environment_.begin(), "/usr/bin/env");
   }
   ~SanitizerReports() {
     std::error_code ignored;
@@ -785,7 +784,7 @@ class SanitizerReports {
   SanitizerReports(const SanitizerReports&) = delete;
   SanitizerReports& operator=(const SanitizerReports&) = delete;
 
-  // What to put before the program: the options with the new log paths.
+  // The run's settings of the options, with the logs in the folder.
   const std::vector<std::string>& Environment() const { return environment_; }
 
  private:
@@ -1036,15 +1035,14 @@ TEST(HostileInputs, AnimationPathsAreWrittenAsTheyAreOrRefusedFirst) {
     const AnimationSetup setup = row.make(scratch, out);
     const Watch watch(setup.watched);
     std::optional<SanitizerReports> reports;
+    if (!asNobody.empty()) reports.emplace(scratch / "sanitizer-reports");
     std::vector<std::string> arguments = asNobody;
-    if (!asNobody.empty()) {
-      reports.emplace(scratch / "sanitizer-reports");
-      arguments.insert(arguments.end(), reports->Environment().begin(), reports->Environment().end());
-    }
     arguments.push_back(kRender);
     if (!setup.animate.empty()) arguments.insert(arguments.end(), {"--animate", setup.animate});
     arguments.insert(arguments.end(), {setup.file, "out"});
-    const ChildOutcome outcome = RunChild(arguments, ChildOptions{scratch.path().string()});
+    const ChildOutcome outcome = RunChild(
+        arguments, ChildOptions{.workingDirectory = scratch.path().string(),
+                                .environment = reports ? reports->Environment() : std::vector<std::string>{}});
     ASSERT_TRUE(outcome.exited) << row.name << ": " << outcome.Describe();
     EXPECT_EQ(outcome.status, row.status) << row.name << ": " << outcome.Describe();
     if (row.error.empty()) {
