@@ -26,6 +26,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -750,29 +751,36 @@ std::vector<std::string> AsNobody() {
   return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 }
 
-// A sanitized build's reports go to the log_path of each sanitizer's
-// options, in the build tree, where a run as nobody may not write (a
-// sanitizer that cannot open its log ends the run). For such a run they go
-// to a folder of its scratch folder, and are copied back once it has ended.
-class SanitizerReports {
+// A sanitized build's sanitizers read their suppressions and write their
+// reports (log_path) where their options say, in the source and build
+// trees, which a run as nobody may not reach (a sanitizer that cannot open
+// them ends the run). For such a run the options name a folder of its
+// scratch folder: the suppressions are copied in, the reports copied back
+// once it has ended.
+class SanitizerFiles {
  public:
-  explicit SanitizerReports(const fs::path& folder) : folder_(folder) {
+  explicit SanitizerFiles(const fs::path& folder) : folder_(folder) {
     for (const char* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
-      std::string options = std::getenv(variable) ? std::getenv(variable) : "";
-      const std::size_t key = (":" + options).find(":log_path=");
-      if (key == std::string::npos) continue;
-      const std::size_t start = key + std::strlen("log_path="), end = options.find(':', start);
-      const fs::path logPath = options.substr(start, end == std::string::npos ? end : end - start);
-      if (logPath == "stderr" || logPath == "stdout") continue;
-      logs_.emplace_back(logPath.filename().string(), logPath.parent_path());
-      options.replace(start, logPath.string().size(), (folder_ / logPath.filename()).string());
-      environment_.push_back(std::string(variable) + "=" + options);
+      if (!std::getenv(variable)) continue;
+      std::stringstream options(std::getenv(variable));
+      std::string option, moved;
+      while (std::getline(options, option, ':')) {
+        const std::size_t equals = option.find('=');
+        const std::string key = option.substr(0, equals);
+        const fs::path value = equals == std::string::npos ? "" : option.substr(equals + 1);
+        if ((key == "log_path" && value.is_absolute()) || key == "suppressions") {
+          fs::create_directory(folder_);
+          fs::permissions(folder_, fs::perms::all);
+          if (key == "log_path") logs_.emplace_back(value.filename().string(), value.parent_path());
+          if (key == "suppressions") fs::copy_file(value, folder_ / value.filename(), fs::copy_options::skip_existing);
+          option = key + "=" + (folder_ / value.filename()).string();
+        }
+        moved += (moved.empty() ? "" : ":") + option;
+      }
+      environment_.push_back(std::string(variable) + "=" + moved);
     }
-    if (environment_.empty()) return;
-    fs::create_directory(folder_);
-    fs::permissions(folder_, fs::perms::all);
   }
-  ~SanitizerReports() {
+  ~SanitizerFiles() {
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(folder_, ignored)) {
       const std::string name = entry.path().filename();
@@ -781,15 +789,15 @@ class SanitizerReports {
       }
     }
   }
-  SanitizerReports(const SanitizerReports&) = delete;
-  SanitizerReports& operator=(const SanitizerReports&) = delete;
+  SanitizerFiles(const SanitizerFiles&) = delete;
+  SanitizerFiles& operator=(const SanitizerFiles&) = delete;
 
-  // The run's settings of the options, with the logs in the folder.
+  // The run's settings of the options, which name the folder.
   const std::vector<std::string>& Environment() const { return environment_; }
 
  private:
   fs::path folder_;
-  std::vector<std::pair<std::string, fs::path>> logs_;  // a log's file name prefix, its folder
+  std::vector<std::pair<std::string, fs::path>> logs_;  // a report's file name prefix, its folder
   std::vector<std::string> environment_;
 };
 
@@ -1034,15 +1042,15 @@ TEST(HostileInputs, AnimationPathsAreWrittenAsTheyAreOrRefusedFirst) {
     fs::permissions(out, fs::perms::all);
     const AnimationSetup setup = row.make(scratch, out);
     const Watch watch(setup.watched);
-    std::optional<SanitizerReports> reports;
-    if (!asNobody.empty()) reports.emplace(scratch / "sanitizer-reports");
+    std::optional<SanitizerFiles> sanitizerFiles;
+    if (!asNobody.empty()) sanitizerFiles.emplace(scratch / "sanitizer");
     std::vector<std::string> arguments = asNobody;
     arguments.push_back(kRender);
     if (!setup.animate.empty()) arguments.insert(arguments.end(), {"--animate", setup.animate});
     arguments.insert(arguments.end(), {setup.file, "out"});
     const ChildOutcome outcome = RunChild(
         arguments, ChildOptions{.workingDirectory = scratch.path().string(),
-                                .environment = reports ? reports->Environment() : std::vector<std::string>{}});
+                                .environment = sanitizerFiles ? sanitizerFiles->Environment() : std::vector<std::string>{}});
     ASSERT_TRUE(outcome.exited) << row.name << ": " << outcome.Describe();
     EXPECT_EQ(outcome.status, row.status) << row.name << ": " << outcome.Describe();
     if (row.error.empty()) {
