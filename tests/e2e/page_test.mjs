@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -40,14 +40,18 @@ for (const [name, bytes] of Object.entries(fixtures)) writeFileSync(join(work, n
 // A file of today: UTF-8 with LF line ends, one line wider than the picture.
 const today = 'Gr\u00fc\u00dfe aus K\u00f6ln \u2500\u2500 \u00bd \u00e9t\u00e9\n'.repeat(3) + 'x'.repeat(79) + 'YZ\nthe end\n';
 writeFileSync(join(work, 'today.txt'), today, 'utf8');
+// The sample, which the page shows without a file chosen.
+copyFileSync(join(root, 'samples', 'welcome.txt'), join(work, 'welcome.txt'));
 
 const rgba = png => execFileSync('convert', [png, '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 24 });
 
-// What wello-render shows for a file with Space for every key: its pages as
-// RGBA bytes, its text screen and its exit status.
+// What wello-render shows for a file in work with Space for every key: its
+// pages as RGBA bytes, its text screen and its exit status. The run works in
+// work, and the file is named relative to it: wello-render takes no more of
+// a name than its first 79 characters.
 function rendered(file, options = []) {
   const out = join(work, `${basename(file)}${options.join('')}.pages`);
-  const { status } = spawnSync(welloRender, [...options, resolve(work, file), out]);
+  const { status } = spawnSync(welloRender, [...options, file, out], { cwd: work });
   const pages = readdirSync(out).filter(name => /^page-\d+\.png$/.test(name)).sort().map(name => rgba(join(out, name)));
   return { status, pages, screen: readFileSync(join(out, 'screen.txt'), 'utf8') };
 }
@@ -207,7 +211,7 @@ test('at the period pace the page builds up, and Esc part-way ends at once', asy
     for (let i = 1; i < data.length; i += 4) if (data[i] > 0) ++lit;
     return lit;
   })()`;
-  const sample = rendered(join(root, 'samples', 'welcome.txt')).pages[0];
+  const sample = rendered('welcome.txt').pages[0];
   let fullPage = 0;
   for (let i = 1; i < sample.length; i += 4) if (sample[i] > 0) ++fullPage;
 
@@ -343,7 +347,7 @@ test('a file the browser cannot read gets the usage screen, as wello-render show
   const page = await openWith(null);
   await page.chooseFile('#file', folder);
   const end = await ended(page);
-  const expected = rendered(folder);
+  const expected = rendered('a-folder');
   assert.equal(end.status, expected.status);
   assert.match(end.message, /usage screen: the browser cannot read a-folder \(\w+Error/);
   assert.equal(await page.evaluate("document.getElementById('text-screen').textContent"), expected.screen.trimEnd());

@@ -16,12 +16,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/real_parts.sh"
 
 start_work
+cd "$work"
 columns=100
 rows=40
 start_shell_pane $columns $rows
 
 # Three pages and a bit: 60 lines with their line ends.
-file=$work/viewed.txt
+file=viewed.txt
 make_lines 60 >"$file"
 
 start() {  # NAME [FILE [TERM]]
@@ -102,7 +103,7 @@ pass "Esc: no hint of today's text for a DOS file"
 # Today's text, a UTF-8 file with LF line ends: once the terminal is put
 # back, one line says which setting shows it as such; none where the
 # setting is given.
-today=$work/today.txt
+today=today.txt
 printf 'Gr\303\274\303\237e\nzweite Zeile\n' >"$today"
 text_hint="wello: \"$today\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto $wello $today"
 on_picture_screen() { [ "$(tmux display -p -t 0 '#{alternate_on}')" = 1 ]; }

@@ -20,7 +20,7 @@ using wello_test::Frame;
 
 TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
   const std::string folder = wello_test::FreshTemporaryFolder();
-  const auto made = wello_test::RunChild({WELLO_RENDER, "--animate", folder + "/a.gif", "--hold", "0.5", WELLO_SAMPLE,
+  const auto made = wello_test::RunChild({WELLO_RENDER, "--animate", folder + "/a.gif", "--hold", "0.5", wello_test::Sample(),
                                           folder + "/pages"});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::vector<Frame> frames = Decode(folder + "/a.gif");
@@ -44,7 +44,7 @@ TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
   for (const Row& row : rows) {
     std::vector<std::string> arguments = {WELLO_RENDER};
     arguments.insert(arguments.end(), row.options.begin(), row.options.end());
-    arguments.insert(arguments.end(), {WELLO_SAMPLE, folder + "/never"});
+    arguments.insert(arguments.end(), {wello_test::Sample(), folder + "/never"});
     const auto refused = wello_test::RunChild(arguments);
     EXPECT_EQ(refused.status, 2) << row.message;
     EXPECT_EQ(refused.err.rfind(row.message, 0), 0u) << refused.err;
@@ -63,7 +63,7 @@ TEST(Animation, WelloRenderMakesTheGifInThePagesShape) {
                          Row{{"--aspect", "4:3", "--overscan"}, 656, 481}}) {
     std::vector<std::string> arguments = {WELLO_RENDER, "--animate", folder + "/a.gif", "--pace", "instant"};
     arguments.insert(arguments.end(), row.options.begin(), row.options.end());
-    arguments.insert(arguments.end(), {WELLO_SAMPLE, folder + "/pages"});
+    arguments.insert(arguments.end(), {wello_test::Sample(), folder + "/pages"});
     const auto made = wello_test::RunChild(arguments);
     ASSERT_EQ(made.status, 0) << made.err;
     const Decoded gif = DecodeWhole(folder + "/a.gif");

@@ -83,9 +83,9 @@ std::string ReadText(const std::string& path) {
 
 TEST(RenderTool, WritesEachPageAsTheViewerShowsItInThePcPalette) {
   const std::string out = wello_test::FreshTemporaryFolder() + "/pages";
-  EXPECT_EQ(RunRender(std::string("--keys x@30 ") + WELLO_SAMPLE + " " + out), 0);
+  EXPECT_EQ(RunRender(std::string("--keys x@30 ") + wello_test::Sample() + " " + out), 0);
 
-  const auto run = wello_test::RunViewer(WELLO_SAMPLE, {.keys = "x@30"});
+  const auto run = wello_test::RunViewer(wello_test::Sample(), {.keys = "x@30"});
   ASSERT_EQ(run.pages.size(), 2u);
   for (std::size_t i = 0; i < run.pages.size(); ++i) {
     const PalettePng png = ReadPng(out + "/page-00" + std::to_string(i + 1) + ".png");
@@ -139,12 +139,12 @@ TEST(RenderTool, BreakLeavesTheFinalPicture) {
 // key ends the page at the same character at any pace.
 TEST(RenderTool, AKeyByTheMachinesTimeCutsThePageAtTheSamePlaceAtAnyPace) {
   const std::string folder = wello_test::FreshTemporaryFolder();
-  ASSERT_EQ(RunRender(std::string(WELLO_SAMPLE) + " " + folder + "/whole"), 0);
+  ASSERT_EQ(RunRender(wello_test::Sample() + " " + folder + "/whole"), 0);
   const std::string whole = ReadText(folder + "/whole/page-001.png");
   std::string atPeriodPace;
   for (const char* pace : {"period", "4", "0.25", "100"}) {
     const std::string out = folder + "/pace-" + pace;
-    ASSERT_EQ(RunRender(std::string("--pace ") + pace + " --keys x@1500ms " + WELLO_SAMPLE + " " + out), 0) << pace;
+    ASSERT_EQ(RunRender(std::string("--pace ") + pace + " --keys x@1500ms " + wello_test::Sample() + " " + out), 0) << pace;
     const std::string cut = ReadText(out + "/page-001.png");
     EXPECT_NE(cut, whole) << "--pace " << pace << ": the page is not cut short";
     if (atPeriodPace.empty()) atPeriodPace = cut;
@@ -154,8 +154,8 @@ TEST(RenderTool, AKeyByTheMachinesTimeCutsThePageAtTheSamePlaceAtAnyPace) {
 
 TEST(RenderTool, BadKeyListOrCommandLineRunsNothing) {
   const std::string out = wello_test::FreshTemporaryFolder() + "/never";
-  EXPECT_EQ(RunRender(std::string("--keys Foo ") + WELLO_SAMPLE + " " + out), 2);
-  EXPECT_EQ(RunRender(std::string(WELLO_SAMPLE)), 2);
+  EXPECT_EQ(RunRender(std::string("--keys Foo ") + wello_test::Sample() + " " + out), 2);
+  EXPECT_EQ(RunRender(wello_test::Sample()), 2);
   EXPECT_EQ(RunRender(""), 2);
   EXPECT_FALSE(fs::exists(out));
 }
@@ -213,7 +213,7 @@ TEST(RenderTool, HelpAndVersionGoToStandardOutput) {
   const auto version = wello_test::RunChild({WELLO_RENDER, "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("wello-render [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
-  const auto wrong = wello_test::RunChild({WELLO_RENDER, "--jobs", "0", WELLO_SAMPLE, "/nonexistent/out"});
+  const auto wrong = wello_test::RunChild({WELLO_RENDER, "--jobs", "0", wello_test::Sample(), "/nonexistent/out"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err.rfind("wello-render: --jobs needs a number", 0), 0u) << wrong.err;
 }
@@ -221,11 +221,11 @@ TEST(RenderTool, HelpAndVersionGoToStandardOutput) {
 // The window's shape: 640 x 480 in RGB, each picture line sharp-scaled.
 TEST(RenderTool, AspectFourToThreeWritesTheWindowShape) {
   const std::string out = wello_test::FreshTemporaryFolder();
-  ASSERT_EQ(RunRender(std::string("--aspect 4:3 ") + WELLO_SAMPLE + " " + out), 0);
+  ASSERT_EQ(RunRender(std::string("--aspect 4:3 ") + wello_test::Sample() + " " + out), 0);
   const PalettePng png = ReadPng(out + "/page-001.png");
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 480);
-  const auto run = wello_test::RunViewer(WELLO_SAMPLE);
+  const auto run = wello_test::RunViewer(wello_test::Sample());
   ASSERT_EQ(run.pages.size(), 1u);
   const std::vector<uint8_t> expected = platform::ScalePictureToRgba(
       {run.pages[0].data(), 640, 350}, platform::PcPalette(), platform::ScaleFilter::kSharp, 640, 480);
@@ -236,7 +236,7 @@ TEST(RenderTool, AspectFourToThreeWritesTheWindowShape) {
   }
   EXPECT_EQ(differing, 0u);
   EXPECT_TRUE(std::find(png.rgb.begin(), png.rgb.end(), 0x55) != png.rgb.end()) << "light green drawn";
-  const auto bad = wello_test::RunChild({WELLO_RENDER, "--aspect", "16:9", WELLO_SAMPLE, out});
+  const auto bad = wello_test::RunChild({WELLO_RENDER, "--aspect", "16:9", wello_test::Sample(), out});
   EXPECT_EQ(bad.status, 2);
 }
 
@@ -338,7 +338,7 @@ TEST(RenderTool, SaysWhichOptionWouldShowTheFileBetter) {
       {{}, today, textLine(today, today)},
       {{"--text", "auto"}, today, ""},
       {{"--text", "dos"}, today, ""},
-      {{}, WELLO_SAMPLE, ""},
+      {{}, wello_test::Sample(), ""},
       {{}, wide, wideLine},
       {{"--overscan"}, wide, ""},
       {{}, titleSetter, titleSetterLine},

@@ -14,10 +14,11 @@ need_tools xdotool xwd convert compare
 unset WELLO_SCALE
 
 start_work
+cd "$work"
 start_x_server 1664x1152
 # Characters in every column and on the last row, some of them beyond the
 # picture with overscan.
-file=$work/page.txt
+file=page.txt
 for ((i = 1; i <= 23; i++)); do printf '%02d%s|\r\n' "$i" "$(printf '%077d' 0 | tr 0 W)"; done >"$file"
 
 same_window() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }

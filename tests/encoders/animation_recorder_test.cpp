@@ -180,6 +180,7 @@ TEST(Animation, EveryPageIsAFrameWhateverTheHold) {
 TEST(Animation, AKeyByTheMachinesTimeCutsThePageShort) {
   const Recorded whole = Record(ThreePages(), "", platform::kPeriodPace);
   const Recorded cut = Record(ThreePages(), "x@1000ms", platform::kPeriodPace);
+  ASSERT_TRUE(!whole.keyReadTimes.empty() && !cut.pages.empty()) << "a run read no key";
   EXPECT_LT(cut.keyReadTimes[0], whole.keyReadTimes[0] / 2) << "the first page is cut short";
   EXPECT_GE(cut.keyReadTimes[0], 1000ms);
   EXPECT_LT(cut.keyReadTimes[0], 1000ms + 10ms);

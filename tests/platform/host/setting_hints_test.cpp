@@ -69,14 +69,14 @@ TEST(SettingHints, TodaysTextIsHintedOnlyWhereTheSettingIsNotGivenAndAutoWouldTa
       {"a byte that is no UTF-8 at 10 KB, not read", lineFeeds + "\xFF", {}, "Esc", true},
   };
   for (const Row& row : rows) {
-    const HintRun run = ShowWithHints(WriteFixture(row.bytes, "today.txt"), row.settings, row.keys);
+    const std::string file = WriteFixture(row.bytes, "today.txt");
+    const HintRun run = ShowWithHints(file, row.settings, row.keys);
     if (row.hinted) {
       EXPECT_EQ(run.title, " (UTF-8? WELLO_TEXT=auto)") << row.name;
-      EXPECT_NE(run.endLines.find("today.txt\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto wello /"),
-                std::string::npos)
-          << row.name << ": " << run.endLines;
-      EXPECT_TRUE(run.endLines.ends_with("/today.txt\n")) << row.name << ": the command ends with the name";
-      EXPECT_EQ(run.endLines.rfind("wello: \"/", 0), 0u) << row.name << ": the line names the program and the file";
+      // The temporary folder's name needs no quoting for the shell.
+      EXPECT_EQ(run.endLines, "wello: \"" + file + "\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto wello " +
+                                  file + "\n")
+          << row.name;
     } else {
       EXPECT_EQ(run.title, "") << row.name;
       EXPECT_EQ(run.endLines, "") << row.name;
