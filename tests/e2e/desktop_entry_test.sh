@@ -14,6 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/real_parts.sh"
 need_tools desktop-file-validate appstreamcli update-desktop-database xdg-open xdg-mime file xdotool setsid
 start_work
+cd "$work"
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -58,7 +59,7 @@ mkdir "$folder"
 for line in $(seq 40); do printf 'Note %d: take the long walk by the river and back\r\n' "$line"; done >"$folder/$long"
 [ "$(file --brief --mime-type "$folder/$long")" = text/plain ] || fail "the notes are not text/plain to file(1)"
 cp "$folder/$long" "$work/notes.txt"
-"$render" "$work/notes.txt" "$work/pages" >/dev/null
+"$render" notes.txt "$work/pages" >/dev/null
 start_wello "$folder/$long"
 expect_picture "$work/pages/page-001.png" "xdg-open shows a file whose path holds blanks and runs to $(printf '%s' "$folder/$long" | wc -c) characters"
 title=$(xdotool getwindowname "$window")
@@ -70,7 +71,7 @@ runtime_left_empty "a file shown"
 
 # A file that cannot be opened: the page says which and why, in the window.
 printf 'WELLO cannot show the file\n\n  %s\n\nPermission denied.\n\nAny key ends.\n' "$folder/locked.txt" >"$work/why.txt"
-"$render" --text utf-8 "$work/why.txt" "$work/why" >/dev/null
+"$render" --text utf-8 why.txt "$work/why" >/dev/null
 make_lines 3 >"$folder/locked.txt"
 chmod 000 "$folder/locked.txt"
 if [ "$(id -u)" = 0 ]; then
@@ -78,7 +79,7 @@ if [ "$(id -u)" = 0 ]; then
   # a reason of its own.
   rm -f "$folder/locked.txt" && mkdir "$folder/locked.txt"
   sed -i 's/^Permission denied\.$/Is a directory./' "$work/why.txt"
-  "$render" --text utf-8 "$work/why.txt" "$work/why" >/dev/null
+  "$render" --text utf-8 why.txt "$work/why" >/dev/null
 fi
 wello=$prefix/libexec/wello/wello-open
 start_wello "$folder/locked.txt"

@@ -62,8 +62,8 @@ expect_status 0 "Esc"
 # of the wheel towards the user (button 5); the wheel turned away (4), the
 # middle and right buttons do nothing (else a later page would not be the
 # one that follows).
-"$render" --keys Space,Space,Space,Space "$work/lines.txt" "$work/render-spaces" >/dev/null
-start_wello "$work/lines.txt"
+"$render" --keys Space,Space,Space,Space lines.txt "$work/render-spaces" >/dev/null
+start_wello lines.txt
 expect_picture "$work/render-spaces/page-001.png" "mouse: first page shown"
 xdotool mousemove --window "$window" 200 200
 xdotool click 4 click 2 click 3 click 1
