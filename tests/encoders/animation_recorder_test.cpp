@@ -57,7 +57,7 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   const int width = shape.overscan ? platform::kOverscanWidth : platform::kScreenWidth;
   const int height = shape.overscan ? platform::kOverscanHeight : platform::kScreenHeight;
   const int shownHeight = shape.shownHeight ? shape.shownHeight : height;
-  EXPECT_TRUE(gif.Open(std::move(gifFile), width, height, shownHeight, error)) << error;
+  EXPECT_TRUE(gif.Open(std::move(gifFile), width, height, shownHeight, platform::PcPalette(), error)) << error;
   encoders::AnimationRecorder recorder(gif, hold, shape.overscan);
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;

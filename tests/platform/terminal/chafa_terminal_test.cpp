@@ -59,7 +59,7 @@ TEST(ChafaPictureEncoder, DrawsInkAsGreenSymbolsInTheCellsItFallsIn) {
   char* environment[] = {term, colorTerm, nullptr};
   ChafaPictureEncoder encoder({P::kSymbols, C::kDirect}, environment);
   const PictureArea area = FitPictureToCells(80, 24, 8, 16);  // 64 x 24 cells from column 9
-  const std::string bytes = encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string bytes = encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   wello_test::TerminalScreenReader screen(80, 24);
   screen.Read(bytes);
 
@@ -103,7 +103,7 @@ TEST(ChafaPictureEncoder, DrawsWithTheSymbolClassesItIsGiven) {
     ChafaPictureEncoder encoder({P::kSymbols, C::kDirect}, environment);
     encoder.SetSymbolStyle(style);
     wello_test::TerminalScreenReader screen(80, 24);
-    screen.Read(encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16));
+    screen.Read(encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16));
     int blocks = 0, braille = 0, sextants = 0, others = 0;
     for (int row = 0; row < 24; ++row) {
       for (int column = 0; column < 80; ++column) {
@@ -146,7 +146,7 @@ TEST(ChafaPictureEncoder, LooksUpTheSymbolsChafaWouldChoose) {
     ChafaPictureEncoder encoder({P::kSymbols, colours}, environment);
     encoder.SetSymbolStyle({kSymbolBlocks | kSymbolBraille, 0.5, search});
     wello_test::TerminalScreenReader reader(100, 40);
-    reader.Read(encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16));
+    reader.Read(encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16));
     std::u32string characters;
     std::vector<bool> green;
     for (int row = 0; row < 40; ++row) {
@@ -214,9 +214,9 @@ TEST(ChafaPictureEncoder, SendsOnlyTheRowsThatChangeOverTheLastPicture) {
       if (twoInks) after[201 * kScreenWidth + 101] = 12;
       ChafaPictureEncoder encoder({P::kSymbols, C::kDirect}, environment);
       encoder.SetSymbolStyle({kSymbolBlocks | kSymbolBraille, 0.5, search});
-      const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, area, 8, 16);
-      const std::string band = encoder.Encode(after.data(), kScreenWidth, kScreenHeight, area, 8, 16, true);
-      EXPECT_TRUE(encoder.Encode(after.data(), kScreenWidth, kScreenHeight, area, 8, 16, true).empty())
+      const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
+      const std::string band = encoder.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16, true);
+      EXPECT_TRUE(encoder.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16, true).empty())
           << "nothing changed, nothing sent";
       wello_test::TerminalScreenReader updated(100, 40);
       shown(whole, updated);
@@ -224,7 +224,7 @@ TEST(ChafaPictureEncoder, SendsOnlyTheRowsThatChangeOverTheLastPicture) {
       ChafaPictureEncoder another({P::kSymbols, C::kDirect}, environment);
       another.SetSymbolStyle({kSymbolBlocks | kSymbolBraille, 0.5, search});
       EXPECT_EQ(shown(band, updated),
-                shown(another.Encode(after.data(), kScreenWidth, kScreenHeight, area, 8, 16), fresh));
+                shown(another.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16), fresh));
       if (!twoInks || search) {
         EXPECT_LT(band.size() * 4, whole.size()) << "a band of rows, not the picture";
       }
@@ -240,7 +240,7 @@ TEST(ChafaPictureEncoder, SendsPicturesInThePixelProtocols) {
   const PictureArea area{3, 2, 40, 15};
 
   ChafaPictureEncoder sixel({P::kSixel, C::kIndexed256}, environment);
-  const std::string sixelBytes = sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string sixelBytes = sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   EXPECT_TRUE(sixelBytes.starts_with("\x1b[2;3H\x1bP")) << "placed, then a device control string";
   EXPECT_TRUE(sixelBytes.ends_with("\x1b\\"));
   EXPECT_NE(sixelBytes.find("\"1;1;320;240"), std::string::npos) << "320 x 240 pixels";
@@ -250,16 +250,16 @@ TEST(ChafaPictureEncoder, SendsPicturesInThePixelProtocols) {
   // terminal's, inside the wrapped bytes, to the same place on its screen.
   ChafaPictureEncoder passed({P::kSixel, C::kIndexed256, true}, environment);
   passed.SetTmuxPaneOffset(10, 5);
-  const std::string passedBytes = passed.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string passedBytes = passed.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   EXPECT_EQ(passedBytes, "\x1b[2;3H" + WrapForTmux("\x1b[12;8H" + sixelBytes.substr(std::string("\x1b[2;3H").size())));
 
   ChafaPictureEncoder iterm({P::kIterm2, C::kDirect}, environment);
-  const std::string itermBytes = iterm.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string itermBytes = iterm.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   EXPECT_TRUE(itermBytes.starts_with("\x1b[2;3H\x1b]1337;File=")) << "placed, then an iTerm2 image";
   EXPECT_TRUE(iterm.RemovePictures().empty());
 
   ChafaPictureEncoder kitty({P::kKitty, C::kDirect}, environment);
-  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   // In numbered strips of whole cell rows at least 64 pixels high, that
   // kitty does not answer.
   EXPECT_TRUE(kittyBytes.starts_with(kitty.RemovePictures() + "\x1b[2;3H\x1b_Ga=T,i=1,q=2,"));
@@ -318,11 +318,11 @@ TEST(ChafaPictureEncoder, SendsThePictureAtTheAreasPixelSizeInEveryProtocol) {
   const CellSize cell{9, 20};  // 720 x 480 pixels
 
   ChafaPictureEncoder sixel({P::kSixel, C::kIndexed256}, environment);
-  EXPECT_NE(sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height).find("\"1;1;720;480"),
+  EXPECT_NE(sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height).find("\"1;1;720;480"),
             std::string::npos);
 
   ChafaPictureEncoder kitty({P::kKitty, C::kDirect}, environment);
-  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height);
+  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height);
   ASSERT_NE(kittyBytes.find("f=32,s=720,v=80,c=80,r=4,"), std::string::npos) << "strips of four 20-pixel rows";
   const std::vector<uint8_t> sharp =
       ScalePictureToRgba({pixels.data(), kScreenWidth, kScreenHeight}, PcPalette(), ScaleFilter::kSharpFromTwice, 720, 480);
@@ -335,7 +335,7 @@ TEST(ChafaPictureEncoder, SendsThePictureAtTheAreasPixelSizeInEveryProtocol) {
   EXPECT_EQ(wrong, 0) << "the first strip as the sharp scale made it";
 
   ChafaPictureEncoder iterm({P::kIterm2, C::kDirect}, environment);
-  EXPECT_NE(iterm.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height)
+  EXPECT_NE(iterm.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height)
                 .find("\x1b]1337;File=inline=1;width=80;height=24;preserveAspectRatio=0:"),
             std::string::npos)
       << "the image fills the area's cells";
@@ -356,12 +356,12 @@ TEST(ChafaPictureEncoder, SendsPicturesInPixelsAgainOnlyWhereTheyChange) {
   const PictureArea area = FitPictureToCells(213, 59, cell.width, cell.height);  // 3840 x 2160
   for (const P protocol : {P::kKitty, P::kSixel, P::kIterm2}) {
     ChafaPictureEncoder encoder({protocol, C::kDirect}, environment);
-    const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height);
-    EXPECT_EQ(encoder.Encode(before.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height, true), "")
+    const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height);
+    EXPECT_EQ(encoder.Encode(before.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height, true), "")
         << "nothing changed";
-    const std::string part = encoder.Encode(after.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height, true);
+    const std::string part = encoder.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height, true);
     ChafaPictureEncoder fresh({protocol, C::kDirect}, environment);
-    const std::string afterWhole = fresh.Encode(after.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height);
+    const std::string afterWhole = fresh.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height);
     const auto name = static_cast<int>(protocol);
     EXPECT_LT(part.size() * 8, afterWhole.size()) << name;
     EXPECT_FALSE(part.empty()) << name;
