@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ink.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
@@ -339,6 +340,60 @@ TEST(ChafaPictureEncoder, SendsThePictureAtTheAreasPixelSizeInEveryProtocol) {
                 .find("\x1b]1337;File=inline=1;width=80;height=24;preserveAspectRatio=0:"),
             std::string::npos)
       << "the image fills the area's cells";
+}
+
+// The ink is the colour the palette gives light green, in symbols in each
+// of the terminal's colour forms and in pixels; the palette as the BIOS
+// loads it is today's light green.
+TEST(ChafaPictureEncoder, DrawsTheInkInThePalettesColourInEveryForm) {
+  std::array<uint8_t, kScreenWidth * kScreenHeight> pixels{};
+  for (int y = 14; y < 28; ++y) {
+    for (int x = 8; x < 200; ++x) pixels[y * kScreenWidth + x] = kLightGreen;
+  }
+  char term[] = "TERM=xterm-256color";
+  char* environment[] = {term, nullptr};
+  const PictureArea area{1, 1, 80, 24};
+  struct Row {
+    Ink ink;
+    C colours;
+    const char* sequence;  // the ink's foreground
+  };
+  const Row rows[] = {
+      {Ink::kGreen, C::kDirect, "\x1b[38;2;85;255;85m"}, {Ink::kGreen, C::kIndexed256, "\x1b[38;5;83m"},
+      {Ink::kGreen, C::kSixteen, "\x1b[92m"},           {Ink::kAmber, C::kDirect, "\x1b[38;2;255;178;0m"},
+      {Ink::kAmber, C::kIndexed256, "\x1b[38;5;214m"},    {Ink::kAmber, C::kSixteen, "\x1b[93m"},
+      {Ink::kWhite, C::kDirect, "\x1b[38;2;255;255;255m"}, {Ink::kWhite, C::kIndexed256, "\x1b[38;5;231m"},
+      {Ink::kWhite, C::kSixteen, "\x1b[97m"},
+  };
+  for (const Row& row : rows) {
+    ChafaPictureEncoder encoder({P::kSymbols, row.colours}, environment);
+    const std::string bytes =
+        encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, PaletteWithInk(row.ink), area, 8, 16);
+    EXPECT_NE(bytes.find(row.sequence), std::string::npos) << int(row.ink) << " in " << int(row.colours);
+    for (const Row& other : rows) {
+      if (other.colours == row.colours && other.ink != row.ink) {
+        EXPECT_EQ(bytes.find(other.sequence), std::string::npos) << int(row.ink) << " in " << int(row.colours);
+      }
+    }
+  }
+  for (const Ink ink : {Ink::kGreen, Ink::kAmber, Ink::kWhite}) {
+    const Palette palette = PaletteWithInk(ink);
+    ChafaPictureEncoder kitty({P::kKitty, C::kDirect}, environment);
+    const std::vector<uint8_t> strip =
+        FirstKittyImage(kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, palette, area, 8, 16));
+    ASSERT_FALSE(strip.empty());
+    const std::vector<uint8_t> expected = ScalePictureToRgba({pixels.data(), kScreenWidth, kScreenHeight}, palette,
+                                                             ScaleFilter::kSharpFromTwice, 640, 384);
+    int wrong = 0;
+    for (std::size_t i = 0; i < strip.size(); i += 4) wrong += !std::equal(&strip[i], &strip[i + 3], &expected[i]);
+    EXPECT_EQ(wrong, 0) << "the first strip in the ink's colours, " << int(ink);
+    const Rgb colour = InkColour(ink);
+    bool inkShown = false;
+    for (std::size_t i = 0; i < strip.size(); i += 4) {
+      inkShown |= strip[i] == colour.red && strip[i + 1] == colour.green && strip[i + 2] == colour.blue;
+    }
+    EXPECT_TRUE(inkShown) << int(ink);
+  }
 }
 
 // While a page builds, a picture in pixels is sent again only in the cell
