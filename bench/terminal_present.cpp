@@ -248,7 +248,8 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < building.size(); ++i) {
         const std::size_t bytes = encoder
                                       .Encode(building[i].data(), platform::kScreenWidth, platform::kScreenHeight,
-                                              platform::PcPalette(), area, terminal.cellWidth, terminal.cellHeight, i > 0)
+                                              platform::PcPalette(), area, terminal.cellWidth, terminal.cellHeight,
+                                              i > 0)
                                       .size();
         if (i > 0) sent += bytes;
       }

@@ -216,7 +216,8 @@ TEST(ChafaPictureEncoder, SendsOnlyTheRowsThatChangeOverTheLastPicture) {
       ChafaPictureEncoder encoder({P::kSymbols, C::kDirect}, environment);
       encoder.SetSymbolStyle({kSymbolBlocks | kSymbolBraille, 0.5, search});
       const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
-      const std::string band = encoder.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16, true);
+      const std::string band = encoder.Encode(after.data(), kScreenWidth, kScreenHeight,
+                                              PcPalette(), area, 8, 16, true);
       EXPECT_TRUE(encoder.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16, true).empty())
           << "nothing changed, nothing sent";
       wello_test::TerminalScreenReader updated(100, 40);
@@ -319,11 +320,13 @@ TEST(ChafaPictureEncoder, SendsThePictureAtTheAreasPixelSizeInEveryProtocol) {
   const CellSize cell{9, 20};  // 720 x 480 pixels
 
   ChafaPictureEncoder sixel({P::kSixel, C::kIndexed256}, environment);
-  EXPECT_NE(sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height).find("\"1;1;720;480"),
+  EXPECT_NE(sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight,
+                         PcPalette(), area, cell.width, cell.height).find("\"1;1;720;480"),
             std::string::npos);
 
   ChafaPictureEncoder kitty({P::kKitty, C::kDirect}, environment);
-  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height);
+  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight,
+                                              PcPalette(), area, cell.width, cell.height);
   ASSERT_NE(kittyBytes.find("f=32,s=720,v=80,c=80,r=4,"), std::string::npos) << "strips of four 20-pixel rows";
   const std::vector<uint8_t> sharp =
       ScalePictureToRgba({pixels.data(), kScreenWidth, kScreenHeight}, PcPalette(), ScaleFilter::kSharpFromTwice, 720, 480);
@@ -411,12 +414,16 @@ TEST(ChafaPictureEncoder, SendsPicturesInPixelsAgainOnlyWhereTheyChange) {
   const PictureArea area = FitPictureToCells(213, 59, cell.width, cell.height);  // 3840 x 2160
   for (const P protocol : {P::kKitty, P::kSixel, P::kIterm2}) {
     ChafaPictureEncoder encoder({protocol, C::kDirect}, environment);
-    const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height);
-    EXPECT_EQ(encoder.Encode(before.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height, true), "")
+    const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight,
+                                             PcPalette(), area, cell.width, cell.height);
+    EXPECT_EQ(encoder.Encode(before.data(), kScreenWidth, kScreenHeight,
+                             PcPalette(), area, cell.width, cell.height, true), "")
         << "nothing changed";
-    const std::string part = encoder.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height, true);
+    const std::string part = encoder.Encode(after.data(), kScreenWidth, kScreenHeight,
+                                            PcPalette(), area, cell.width, cell.height, true);
     ChafaPictureEncoder fresh({protocol, C::kDirect}, environment);
-    const std::string afterWhole = fresh.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height);
+    const std::string afterWhole = fresh.Encode(after.data(), kScreenWidth, kScreenHeight,
+                                                PcPalette(), area, cell.width, cell.height);
     const auto name = static_cast<int>(protocol);
     EXPECT_LT(part.size() * 8, afterWhole.size()) << name;
     EXPECT_FALSE(part.empty()) << name;
