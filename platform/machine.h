@@ -108,6 +108,9 @@ struct Machine {
   int pendingIoError = 0;
   std::string badSetting;  // the message of the first bad WELLO_* setting, acted on in the graphics mode
   uint64_t fileCharactersRead = 0;
+  // The viewer's last end-of-file test found the end: the page shown is
+  // the file's last, and the key read next ends the viewing.
+  bool fileEndFound = false;
   ShownLess shownLess;
 
   // Someone watches the machine as it runs (a window, a terminal, a web

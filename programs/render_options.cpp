@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host/quoted_text.h"
 #include "platform/host/settings.h"
 
 namespace wello_render {

@@ -24,6 +24,7 @@
 #include "platform/display_adapter.h"
 #include "platform/host/end_hints.h"
 #include "platform/host/posix_file.h"
+#include "platform/host/quoted_text.h"
 #include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
   if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
   // The name the viewer opens: the command tail's first word.
   const std::string viewed(platform::FirstWord(options.file));
-  if (folder.Holds(viewed)) return Usage("FILE " + viewed + " is " + kOwnFiles);
+  if (folder.Holds(viewed)) return Usage("FILE " + platform::QuotedName(viewed) + " is " + kOwnFiles);
 
   platform::Machine machine;
   platform::ScriptedHost host(std::move(*script));
@@ -186,7 +187,13 @@ int main(int argc, char** argv) {
     return kWriteError;
   }
   if (status == kUsageStatus) platform::ReportOpenFailure("wello-render", openFailure);
-  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan"});
+  // The hints' command is this one with the option added first.
+  const auto command = [argc, argv](std::string_view option) {
+    std::string line = platform::ShellWord(argc > 0 ? argv[0] : "wello-render") + " " + std::string(option);
+    for (int i = 1; i < argc; ++i) line += " " + platform::ShellWord(argv[i]);
+    return line;
+  };
+  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan", command});
   platform::WriteEndHints();
   return status;
 }

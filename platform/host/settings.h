@@ -57,13 +57,6 @@ Settings ReadSettings();
 // graphics mode is entered.
 void ApplySettings(const Settings& settings, Machine& machine);
 
-// A value as a message shows it: in double quotes, with control characters,
-// bytes that are no UTF-8, quotes and backslashes escaped (\e, \n, \x9b,
-// \u0085, \"), and cut after 60 characters with the value's length in
-// bytes after it, so that a message never sends the terminal a sequence of
-// its own nor runs on for pages.
-std::string QuotedValue(std::string_view value);
-
 // Ends the program on a held bad setting: "wello: MESSAGE" on standard
 // error, and the bad-setting status. Made as the graphics mode is entered.
 void EndOnBadSetting(Machine& machine);

@@ -223,7 +223,17 @@ struct InputRow {
 
 const std::string kLongName(100, 'n');
 const std::string kLongNamePrefix(79, 'n');
-const std::string kLongNameOpenError = "cannot open " + kLongNamePrefix + ": No such file or directory\n";
+const std::string kLongNameOpenError = "cannot open \"" + kLongNamePrefix + "\": No such file or directory\n";
+// 40 umlauts, 80 bytes: the 79 the viewer opens end inside the last.
+const std::string kUmlautName = [] {
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += "\xC3\xA4";
+  return name;
+}();
+const std::string kUmlautNameOpenError =
+    "cannot open \"" + kUmlautName.substr(0, 78) + "\": No such file or directory\n";
+// C1 controls that set an xterm's title when written as they are.
+const std::string kTitleSetterName = "\x9D" "0;pwned\x9C.txt";
 const std::string kTwoPages(3000, 'y');
 
 // A word whose first part names a one-page file and whose whole names a
@@ -244,13 +254,13 @@ const std::vector<InputRow>& UnopenableRows() {
          WriteWhole(s / "folder" / "inside.txt", "x");
          return Input{(s / "folder").string(), {s / "folder", s / "folder" / "inside.txt"}};
        },
-       "", {kUsageStatus}, "/folder: Is a directory\n"},
+       "", {kUsageStatus}, "/folder\": Is a directory\n"},
       {"a missing file",
        [](const ScratchDir& s) { return Input{(s / "missing.txt").string(), {s / "missing.txt"}}; }, "",
-       {kUsageStatus}, "/missing.txt: No such file or directory\n"},
+       {kUsageStatus}, "/missing.txt\": No such file or directory\n"},
       {"a path through a missing directory",
        [](const ScratchDir& s) { return Input{(s / "nowhere" / "file.txt").string(), {s / "nowhere"}}; }, "",
-       {kUsageStatus}, "/nowhere/file.txt: No such file or directory\n"},
+       {kUsageStatus}, "/nowhere/file.txt\": No such file or directory\n"},
       {"a long name whose first 79 characters name nothing",
        [](const ScratchDir& s) {
          WriteWhole(s / kLongName, kTwoPages);
@@ -262,7 +272,16 @@ const std::vector<InputRow>& UnopenableRows() {
          WriteWhole(s / "only whole", kTwoPages);
          return Input{"only whole", {s / "only whole", s / "only"}, s.path()};
        },
-       "", {kUsageStatus}, "cannot open only: No such file or directory\n"},
+       "", {kUsageStatus}, "cannot open \"only\": No such file or directory\n"},
+      {"a name of C1 controls that would set the terminal's title: shown escaped",
+       [](const ScratchDir& s) { return Input{kTitleSetterName, {s / kTitleSetterName}, s.path()}; }, "",
+       {kUsageStatus}, "cannot open \"\\x9d0;pwned\\x9c.txt\": No such file or directory\n"},
+      {"a long name whose 79th byte is inside a character: shown up to the last whole one",
+       [](const ScratchDir& s) {
+         WriteWhole(s / kUmlautName, kTwoPages);
+         return Input{kUmlautName, {s / kUmlautName}, s.path()};
+       },
+       "", {kUsageStatus}, kUmlautNameOpenError.c_str()},
   };
   return rows;
 }

@@ -2,7 +2,7 @@
 # cmake --install into a temporary prefix: the programs run from there, each
 # manual page (compressed) reads with man -l without a warning, the font's
 # licence and the sample are there, the Debian package holds the same files
-# with the maintainer it is given, and every option and every WELLO_*
+# with the maintainer it is given and passes lintian, and every option and every WELLO_*
 # setting that the programs read is described once in the manual page, and
 # each setting has its row in the README's table of settings.
 #   install_test.sh BUILD_DIR SOURCE_DIR
@@ -108,11 +108,29 @@ maintainer="Ada Example <ada@example.org>"
 dpkg-deb -c "$work"/package/wello_*.deb | grep -oE '\./usr/[^ ]+[^/]$' | sort >"$work/package.list"
 printf '%s\n' ./usr/bin/wello ./usr/bin/wello-render ./usr/lib/wello/wello-window.so \
   ./usr/share/man/man1/wello-render.1.gz ./usr/share/man/man1/wello.1.gz ./usr/share/doc/wello/copyright \
-  ./usr/share/doc/wello/examples/welcome.txt | sort | cmp -s - "$work/package.list" ||
+  ./usr/share/doc/wello/changelog.gz ./usr/share/doc/wello/examples/welcome.txt ./usr/libexec/wello/wello-open \
+  ./usr/share/applications/wello.desktop ./usr/share/icons/hicolor/scalable/apps/wello.svg \
+  ./usr/share/metainfo/localhost.wello.viewer.metainfo.xml | sort | cmp -s - "$work/package.list" ||
   fail "the package holds: $(cat "$work/package.list")"
-[ "$(dpkg-deb -f "$work"/package/wello_*.deb Maintainer)" = "$maintainer" ] ||
-  fail "the package's maintainer is $(dpkg-deb -f "$work"/package/wello_*.deb Maintainer)"
-pass "the Debian package holds the programs, the window module, their compressed manual pages, the licence and the sample"
+deb=$(echo "$work"/package/wello_*.deb)
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
+  fail "the package's maintainer is $(dpkg-deb -f "$deb" Maintainer)"
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/wello/changelog.gz | gzip -dc)
+grep -q "^wello ($("$prefix/bin/wello-render" --version | cut -d' ' -f2)) " <<<"$changelog" &&
+  grep -qF " -- $maintainer  " <<<"$changelog" || fail "the package's changelog: $changelog"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/wello.desktop | grep -qx 'Exec=/usr/libexec/wello/wello-open %f' ||
+  fail "the package's desktop entry does not run the launcher in /usr"
+pass "the Debian package holds the programs, the window module, their compressed manual pages, the licence, the changelog, the sample and the desktop entry with its launcher, icon and metadata"
+# The package passes Debian's own checks: no error and no warning. No
+# maintainer script is left to run (CPack's ldconfig calls are not needed).
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'post|pre' && fail "the package has maintainer scripts"
+if command -v lintian >/dev/null; then
+  lintian --no-cfg "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+  ! grep -E '^[EW]: ' "$work/lintian" || fail "lintian finds faults in the package: $(cat "$work/lintian")"
+  pass "lintian reports no error and no warning on the package"
+else
+  echo "# lintian is not installed: the package is not checked by it (scripts/install-packages --tests)"
+fi
 
 # Every option in wello-render's usage is described once in its manual page.
 for option in $("$prefix/bin/wello-render" --help | grep -oE '^  --[a-z0-9-]+'); do

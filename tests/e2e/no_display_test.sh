@@ -113,3 +113,19 @@ check "an ink setting that names no ink" 201 \
 check "a good ink setting, then no display" 200 '^wello: no display' WELLO_INK=amber -- "$work/file.txt"
 check "usage screen with an ink setting that names no ink" 1 '^    Syntax:' WELLO_INK=pink --
 ! grep -q '^wello:' "$work/stderr" || fail "the usage screen came with the setting's message"
+
+# --help, -h and --version: the usage screen and its status, then one line
+# naming the manual, whatever the settings; not a file that cannot be
+# opened. A file of such a name is still shown by its path.
+for request in "--help:wello: usage: wello FILE; the manual: man wello" \
+  "-h:wello: usage: wello FILE; the manual: man wello" \
+  "--version:wello [0-9]+\.[0-9]+\.[0-9]+; the manual: man wello"; do
+  word=${request%%:*}
+  for environment in WELLO_TEXT=dos WELLO_PACE=fast; do
+    check "wello $word with $environment" 1 '^    Syntax:' "$environment" -- "$word" "$work/file.txt"
+    [[ $(tail -n 1 "$work/stderr") =~ ^${request#*:}$ ]] && ! grep -q 'cannot open\|WELLO_' "$work/stderr" ||
+      fail "wello $word: standard error ends with '$(tail -n 1 "$work/stderr")'"
+  done
+done
+make_lines 3 >"$work/--help"
+check "a file named --help, given by its path" 200 '^wello: no display' -- "$work/--help"

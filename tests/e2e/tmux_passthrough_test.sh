@@ -81,7 +81,7 @@ pass "passthrough off: the page in symbols"
 xdotool key Escape
 expect_stty_end symbols 0 "passthrough off: Esc"
 # How to get pixels, on the normal screen once the terminal is put back.
-tmux capture-pane -p -J -t 0 | grep -qF 'in tmux: set -g allow-passthrough on' ||
+tmux capture-pane -p -J -t 0 | grep -qF 'allow-passthrough is off; for pixels: tmux set -g allow-passthrough on' ||
   fail "passthrough off: no hint of how to get pixels on the restored terminal"
 pass "passthrough off: the hint of how to get pixels, on the restored terminal"
 

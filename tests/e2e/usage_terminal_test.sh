@@ -59,7 +59,7 @@ $(cat -v <<<"$screen")"
     esac
     # Why the file cannot be opened: one line on standard error, below the
     # usage screen in the terminal's own colours where both share it.
-    reason="wello: cannot open $work/missing.txt: No such file or directory"
+    reason="wello: cannot open \"$work/missing.txt\": No such file or directory"
     plain=$(tmux capture-pane -p -t "$name")
     case $arguments in
     *"2>"*) [ "$(cat "$work/stderr")" = "$reason" ] && ! grep -q "cannot open" <<<"$plain" ||

@@ -362,21 +362,38 @@ TEST(RenderTool, SaysWhichOptionWouldShowTheFileBetter) {
   const std::string folder = wello_test::FreshTemporaryFolder();
   const std::string today = wello_test::WriteFixture("Gr\xC3\xBC\xC3\x9F" "e\nzweite Zeile\n", "today.txt");
   const std::string wide = wello_test::WriteFixture(std::string(80, '\xCD') + "\r\n", "wide.txt");
-  const std::string textLine = "wello-render: " + today + " looks like UTF-8 text; --text auto shows it as such\n";
-  const std::string wideLine =
-      "wello-render: " + wide + " has characters in columns 79 and 80, beyond the picture; --overscan shows them\n";
+  // The line ends with the command that shows the file better: this one
+  // with the option added.
+  const auto textLine = [&folder](const std::string& quoted, const std::string& word) {
+    return "wello-render: \"" + quoted + "\" looks like UTF-8 text; to show it as such: " + WELLO_RENDER +
+           " --text auto " + word + " " + folder + "\n";
+  };
+  const std::string wideLine = "wello-render: \"" + wide +
+                               "\" has characters in columns 79 and 80, beyond the picture; to show them: " +
+                               WELLO_RENDER + " --overscan " + wide + " " + folder + "\n";
+  // A name whose C1 controls would set a terminal's title is shown escaped,
+  // and offered to the shell in its $'...' form.
+  const std::string titleSetter = wello_test::WriteFixture("Gr\xC3\xBC\xC3\x9F" "e\n", "\x9D" "0;pwned\x9C.txt");
+  const std::string titleSetterFolder = titleSetter.substr(0, titleSetter.rfind('/'));
+  const std::string titleSetterLine = textLine(titleSetterFolder + "/\\x9d0;pwned\\x9c.txt",
+                                               "$'" + titleSetterFolder + "/\\x9d0;pwned\\x9c.txt'");
+  // One UTF-8 character among NUL bytes is no text.
+  const std::string zeros(500, '\0');
+  const std::string binary = wello_test::WriteFixture(zeros + "\xC3\xA4" + zeros, "binary.bin");
   struct Row {
     std::vector<std::string> options;
     std::string file;
     std::string err;
   };
   const Row rows[] = {
-      {{}, today, textLine},
+      {{}, today, textLine(today, today)},
       {{"--text", "auto"}, today, ""},
       {{"--text", "dos"}, today, ""},
       {{}, WELLO_SAMPLE, ""},
       {{}, wide, wideLine},
       {{"--overscan"}, wide, ""},
+      {{}, titleSetter, titleSetterLine},
+      {{}, binary, ""},
   };
   for (const Row& row : rows) {
     std::vector<std::string> arguments{WELLO_RENDER};

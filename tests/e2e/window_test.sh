@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # wello FILE in a real window: an X server (Xvfb) with a window manager,
-# keys typed into the window with xdotool, the window's pixels taken with xwd
+# keys typed and the mouse clicked into the window with xdotool, the window's pixels taken with xwd
 # and compared with what wello-render draws for the same file.
 #   window_test.sh WELLO WELLO-RENDER
 set -euo pipefail
@@ -33,7 +33,7 @@ windows=$(xdotool search --onlyvisible --name "$wello_window" 2>/dev/null || tru
 [ "$(wc -l <<<"$windows")" = 1 ] || fail "more than one window: $windows"
 title=$(xdotool getwindowname "$window")
 # The scripts' instant pace is named too: it is not the period one.
-[ "$title" = "WELLO - $work/lines.txt [pace instant]" ] || fail "the window is titled \"$title\", not after its file"
+[ "$title" = "WELLO - \"$work/lines.txt\" [pace instant]" ] || fail "the window is titled \"$title\", not after its file"
 read -r width height <<<"$(window_size)"
 ((width >= 640 && height >= 480 && width * 3 == height * 4)) || fail "window is ${width}x${height}, not 4:3 of at least 640x480"
 pass "one window titled \"$title\", ${width}x${height}"
@@ -56,6 +56,23 @@ expect_picture "$work/render/page-004.png" "resized to 1024x576: 4:3 between bla
 xdotool key Escape
 expect_status 0 "Esc"
 [ ! -s "$work/stdout" ] && [ ! -s "$work/stderr" ] || fail "Esc: wello wrote $(cat "$work/stdout" "$work/stderr")"
+
+# --- The mouse turns the page as Space does: a left click, and each notch
+# of the wheel towards the user (button 5); the wheel turned away (4), the
+# middle and right buttons do nothing (else a later page would not be the
+# one that follows).
+"$render" --keys Space,Space,Space,Space "$work/lines.txt" "$work/render-spaces" >/dev/null
+start_wello "$work/lines.txt"
+expect_picture "$work/render-spaces/page-001.png" "mouse: first page shown"
+xdotool mousemove --window "$window" 200 200
+xdotool click 4 click 2 click 3 click 1
+expect_picture "$work/render-spaces/page-002.png" "a left click turns one page; the wheel turned away and the other buttons none"
+xdotool click 5
+expect_picture "$work/render-spaces/page-003.png" "a notch of the wheel towards the user turns one page"
+xdotool key space
+expect_picture "$work/render-spaces/page-004.png" "Space after the mouse turns the next page: the mouse gave no key more"
+xdotool key Escape
+expect_status 0 "Esc after the mouse"
 
 # --- Ctrl-Break, from the window and from the terminal.
 for how in ctrl+c ctrl+Pause SIGINT; do
@@ -94,7 +111,7 @@ start_wello "$work/utf8.txt"
 unset WELLO_TEXT
 expect_picture "$work/render-utf8/page-001.png" "WELLO_TEXT=utf-8: the text as a DOS file of it shows"
 title=$(xdotool getwindowname "$window")
-[ "$title" = "WELLO - $work/utf8.txt [pace instant]" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
+[ "$title" = "WELLO - \"$work/utf8.txt\" [pace instant] [end]" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
 xdotool key Escape
 expect_status 0 "Esc after the UTF-8 page"
 
@@ -112,7 +129,7 @@ expect_status 0 "Esc after the amber page"
 # --- The same file without WELLO_TEXT: the title says which setting shows
 # it as such while it is shown, and so does one line once wello has ended.
 start_wello "$work/utf8.txt"
-hinted_title="WELLO - $work/utf8.txt [pace instant] (UTF-8? WELLO_TEXT=auto)"
+hinted_title="WELLO - \"$work/utf8.txt\" [pace instant] [end] (UTF-8? WELLO_TEXT=auto)"
 titled() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
 wait_until 30 titled "$hinted_title" ||
   fail "today's text: the window is titled \"$(xdotool getwindowname "$window")\", not \"$hinted_title\""
@@ -120,8 +137,29 @@ expect_picture "$work/render-bytes/page-001.png" "today's text: the bytes as the
 xdotool key Escape
 wait_until 30 test -s "$work/status" || fail "today's text: wello did not end"
 [ "$(cat "$work/status")" = 0 ] || fail "today's text: status $(cat "$work/status")"
-[ "$(cat "$work/stderr")" = "wello: $work/utf8.txt looks like UTF-8 text; WELLO_TEXT=auto shows it as such" ] ||
+[ "$(cat "$work/stderr")" = "wello: \"$work/utf8.txt\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto \
+$wello $work/utf8.txt" ] ||
   fail "today's text: standard error holds \"$(cat "$work/stderr")\""
 rm -f "$work/pid"
 wait_until 30 eval '! window_named "$wello_window"' || fail "today's text: the window is still there"
 pass "today's text: \"$hinted_title\", and the hint on standard error at the end"
+
+# --- A name with C1 controls (which set an xterm's title when written as
+# they are) and a character cut by the 79-byte limit: the title shows them
+# escaped, up to the last whole character, and is valid UTF-8, so that the
+# window carries it as _NET_WM_NAME.
+name=$'x\x9d0;pwned\x9c'
+for _ in $(seq 35); do name+=$'\xc3\xa4'; done
+opened=$(printf '%s' "$name" | head -c 79)
+make_lines 3 >"$work/$opened"
+start_wello -C "$work" "$name"
+shown='x\x9d0;pwned\x9c'
+for _ in $(seq 34); do shown+=$'\xc3\xa4'; done
+escaped_title="WELLO - \"$shown\" [pace instant] [end]"
+net_wm_name=$(xprop -id "$window" -notype _NET_WM_NAME)
+expected_property="_NET_WM_NAME = $(printf '"%s"' "$(sed 's/[\\"]/\\&/g' <<<"$escaped_title")")"
+[ "$net_wm_name" = "$expected_property" ] ||
+  fail "a name of C1 controls: the window's _NET_WM_NAME is $net_wm_name, not $expected_property"
+xdotool key Escape
+expect_status 0 "Esc after the page of a name of C1 controls"
+pass "a name of C1 controls: the window's title is \"$escaped_title\""

@@ -89,8 +89,8 @@ wait_until() {
 # start_vt340_xterm TITLE COLUMNSxROWS COMMAND...: xterm started as a VT340
 # with 256 colour registers, so that it draws sixel, running COMMAND at the
 # screen's top left; sets xterm_pid and window (focused). Its title is TITLE
-# and a number of its own, so that no two xterms share one; it is ended with
-# the script. Its messages go to $work/xterm.log.
+# and a number of its own (until the program in it sets another); it is
+# ended with the script. Its messages go to $work/xterm.log.
 start_vt340_xterm() {
   local title="$1 $((++xterms_started))" size=$2
   shift 2
@@ -98,7 +98,8 @@ start_vt340_xterm() {
     -geometry "$size+0+0" -bg '#303030' -fg white -title "$title" -e "$@" >"$work/xterm.log" 2>&1 &
   xterm_pid=$!
   end_at_exit "$xterm_pid"
-  window=$(find_window --name "^$title\$") || fail "$title: no xterm window appeared: $(cat "$work/xterm.log")"
+  # Found by its process: the program in it may retitle it at once.
+  window=$(find_window --pid "$xterm_pid") || fail "$title: no xterm window appeared: $(cat "$work/xterm.log")"
   focus_window "$window" || fail "$title: the xterm did not get the keyboard focus"
 }
 xterms_started=0

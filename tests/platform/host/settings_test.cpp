@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/quoted_text.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "tests/support/viewer_harness.h"
