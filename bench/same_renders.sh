@@ -71,8 +71,9 @@ run() {
   fi
   (cd "$work/in" && "$program" "${args[@]}" "${file[@]}" "$into/out" >"$into/stdout" 2>"$into/stderr")
   echo $? >"$into/status"
-  # The folders' names differ between the two runs; the messages name them.
-  sed -i "s|$into|RUN|g" "$into/stdout" "$into/stderr"
+  # The folders' and the programs' names differ between the two runs; the
+  # messages name them.
+  sed -i -e "s|$into|RUN|g" -e "s|$program|WELLO_RENDER|g" "$into/stdout" "$into/stderr"
 }
 
 differing=0
