@@ -68,6 +68,12 @@ constexpr SettingRow kSettings[] = {
                "; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's bytes as they are";
        return false;
      }},
+    {"WELLO_INK",
+     [](std::string_view value, Settings& settings, std::string& error) {
+       if (Take(ParseInk(value), settings.ink)) return true;
+       error = "WELLO_INK is " + QuotedValue(value) + "; it can be " + InkChoices() + ", or left unset for green";
+       return false;
+     }},
 };
 
 }  // namespace
@@ -87,6 +93,7 @@ Settings ReadSettings() {
 void ApplySettings(const Settings& settings, Machine& machine) {
   machine.pace = settings.pace;
   machine.overscan = settings.overscan;
+  machine.dac = PaletteWithInk(settings.ink);
   machine.openFile = TextOpener(std::move(machine.openFile), settings.text);
   machine.shownLess.watchRightEdge = !settings.overscanChosen;
   if (!settings.textChosen) machine.openFile = WatchedForUtf8Text(std::move(machine.openFile), machine.shownLess);

@@ -397,8 +397,8 @@ void TerminalDisplay::Present(const Machine& machine) {
     const RawTerminal::WakeSignalsHeld held;
     // Symbols are sent again only where they change while the screen holds
     // the last picture sent.
-    bytes = encoder_->Encode(picture.indices, picture.width, picture.height, area_, cellWidth_, cellHeight_,
-                             screenHoldsLast);
+    bytes = encoder_->Encode(picture.indices, picture.width, picture.height, machine.dac, area_, cellWidth_,
+                             cellHeight_, screenHoldsLast);
   }
   terminal_.Write(bytes);
   shown_.Take(machine);

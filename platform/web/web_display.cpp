@@ -77,7 +77,7 @@ class WebDisplay final : public Host {
 void WebDisplay::Present(const Machine& machine) {
   redraw_ = false;
   const IndexPicture picture = shown_.Take(machine);
-  PaletteToRgba(picture.indices, std::size_t(picture.width) * picture.height, rgbaPicture.data());
+  PaletteToRgba(picture.indices, std::size_t(picture.width) * picture.height, machine.dac, rgbaPicture.data());
   PageShowPicture(rgbaPicture.data(), picture.width, picture.height);
 }
 

@@ -168,7 +168,8 @@ class WindowDisplay final : public Host {
   void TakeEvents(Machine& machine);
   bool PictureOutdated(const Machine& machine) const { return redraw_ || shown_.Outdated(machine); }
   void Present(const Machine& machine);
-  PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, PixelRect changed, bool whole);
+  PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, const Palette& palette, PixelRect changed,
+                        bool whole);
   void SleepOnEvents(Machine& machine, int milliseconds);
 
   TerminalTextScreen terminal_;
@@ -504,7 +505,7 @@ void WindowDisplay::Present(const Machine& machine) {
     drawnBox_ = {};
   }
   if (!box.Empty()) {
-    const PixelRect filled = FillTexture(box.width, box.height, picture, changed, whole);
+    const PixelRect filled = FillTexture(box.width, box.height, picture, machine.dac, changed, whole);
     const SDL_Rect target{box.x, box.y, box.width, box.height};
     const bool stretched = textureSize_.width != box.width || textureSize_.height != box.height;
     if (!texture_ || filled.Empty()) {
@@ -534,8 +535,8 @@ void WindowDisplay::Present(const Machine& machine) {
 // rest, smoothly. Only the texels that the changed part of the picture
 // reaches are written, unless the whole is asked for or the texture is new.
 // Returns the texels written.
-PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture picture, PixelRect changed,
-                                     bool whole) {
+PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture picture, const Palette& palette,
+                                     PixelRect changed, bool whole) {
   const PixelRect size = TextureForBox(boxWidth, boxHeight);
   if (!texture_ || size != textureSize_) {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -557,7 +558,7 @@ PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture p
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, &locked, &texels, &pitch) != 0) return {};
-  textureScale_.Write(picture, PcPalette(), region, static_cast<uint8_t*>(texels), static_cast<std::size_t>(pitch), 4);
+  textureScale_.Write(picture, palette, region, static_cast<uint8_t*>(texels), static_cast<std::size_t>(pitch), 4);
   SDL_UnlockTexture(texture_);
   return region;
 }

@@ -112,6 +112,11 @@ check "an overscan setting that is neither 1 nor 0" 201 \
   '^wello: WELLO_OVERSCAN is "on"; it can be "1"' WELLO_OVERSCAN=on -- file.txt
 check "usage screen with a scale setting that is no scale" 1 '^    Syntax:' WELLO_SCALE=smooth --
 ! grep -q '^wello:' "$work/stderr" || fail "the usage screen came with the setting's message"
+check "an ink setting that names no ink" 201 \
+  '^wello: WELLO_INK is "pink"; it can be "green", "amber" or "white"' WELLO_INK=pink -- "$work/file.txt"
+check "a good ink setting, then no display" 200 '^wello: no display' WELLO_INK=amber -- "$work/file.txt"
+check "usage screen with an ink setting that names no ink" 1 '^    Syntax:' WELLO_INK=pink --
+! grep -q '^wello:' "$work/stderr" || fail "the usage screen came with the setting's message"
 
 # --help, -h and --version: the usage screen and its status, then one line
 # naming the manual, whatever the settings; not a file that cannot be

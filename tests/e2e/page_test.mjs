@@ -312,6 +312,7 @@ test('a setting in the address that the program does not take: status 201, the m
     ['pace=fast', 'pace', /the Pace setting \(pace= in the address\) is "fast"; it can be .*instant/],
     ['text=latin1', 'text', /the Text setting \(text= in the address\) is "latin1"; it can be .*utf-8/],
     ['overscan=yes', 'overscan', /the Overscan setting \(overscan= in the address\) is "yes"/],
+    ['ink=pink', 'ink', /the Ink setting \(ink= in the address\) is "pink"; it can be .*amber/],
   ];
   for (const [query, control, message] of cases) {
     const page = await browser.newPage();
@@ -378,6 +379,29 @@ test('with ?overscan=1 the whole grid shows, 656 x 351, as wello-render --oversc
   assert.deepEqual(await page.evaluate("[document.getElementById('picture').width, document.getElementById('picture').height]"), [656, 351]);
   assert.equal(differingPixels(await picture(page), expected), 0);
   assert.equal((await canvasScale(page)).wrong, 0);
+});
+
+test('with ?ink=amber or the Ink control, light green shows in the ink, as wello-render --ink draws it', async () => {
+  const green = rendered('two-pages.txt').pages[0];
+  for (const ink of ['amber', 'white']) {
+    const expected = rendered('two-pages.txt', ['--ink', ink]).pages[0];
+    assert.notEqual(differingPixels(expected, green), 0, `${ink} is not green`);
+    const page = await openWith('two-pages.txt', { settings: `&ink=${ink}` });
+    assert.equal(await page.evaluate("document.getElementById('ink').value"), ink);
+    assert.equal(differingPixels(await picture(page), expected), 0, `?ink=${ink}`);
+  }
+  const page = await openWith('two-pages.txt');
+  assert.equal(differingPixels(await picture(page), green), 0, 'green without the setting');
+  await choose(page, 'ink', 'amber');
+  assert.equal(new URLSearchParams(await page.evaluate('location.search')).get('ink'), 'amber');
+  await page.waitFor('document.body.dataset.state === "running" && document.body.dataset.pages === "1"');
+  await page.chooseFile('#file', join(work, 'two-pages.txt'));
+  await page.waitFor(`document.getElementById('viewing').textContent === 'two-pages.txt' &&
+    document.body.dataset.pages === "1"`);
+  assert.equal(differingPixels(await picture(page), rendered('two-pages.txt', ['--ink', 'amber']).pages[0]), 0,
+    'the Ink control');
+  await choose(page, 'ink', 'green');
+  assert.equal(new URLSearchParams(await page.evaluate('location.search')).get('ink'), null, 'green is the default');
 });
 
 // The page on a phone held upright: 390 x 844 CSS pixels, three device

@@ -181,6 +181,29 @@ for term in xterm linux; do
   expect_pane_end "colours-$term" 0 "TERM=$term: Esc"
 done
 
+# WELLO_INK=amber: the symbols in amber, in the terminal's colours (bright
+# yellow is the nearest of 16), and nowhere in light green.
+amber_shown() {  # AMBER... : the pane's colours hold one of them and no green
+  local colours
+  colours=$(tmux capture-pane -p -e -t 0 | grep -o $'\e\\[[0-9;]*m' | sort -u)
+  ! grep -qE '38;2;85;255;85|38;5;83m|\[92m' <<<"$colours" || return 1
+  for sequence in "$@"; do grep -qF "$sequence" <<<"$colours" && return 0; done
+  return 1
+}
+pane_environment=WELLO_INK=amber
+for term in xterm-256color linux; do
+  start "amber-$term" "$file" "$term"
+  case $term in
+    linux) wanted=("[93m") ;;
+    *) wanted=("38;2;255;178;0m" "38;5;214m") ;;
+  esac
+  wait_until 30 amber_shown "${wanted[@]}" || fail "WELLO_INK=amber, TERM=$term: the page is not drawn in amber"
+  pass "WELLO_INK=amber, TERM=$term: the page in amber, no light green"
+  tmux send-keys -t 0 Escape
+  expect_pane_end "amber-$term" 0 "WELLO_INK=amber, TERM=$term: Esc"
+done
+pane_environment=
+
 # Ctrl+C: "^C" is drawn into the picture and presented before the terminal
 # is put back. Only the rows that change are sent again, so all that the
 # picture screen was sent is logged, and read back in turn to see that last

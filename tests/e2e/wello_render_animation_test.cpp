@@ -40,6 +40,9 @@ TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
       {{"--animate", ""}, "wello-render: --animate needs the name"},
       {{"--pace", "instant", "--keys", "x@500ms"}, "wello-render: KEY@Tms keys need the machine's time"},
       {{"--keys", "x@5s"}, "wello-render: bad key entry 'x@5s'"},
+      {{"--ink", "pink"}, "wello-render: --ink \"pink\": it can be green, amber or white"},
+      {{"--ink=Amber"}, "wello-render: --ink \"Amber\": it can be green, amber or white"},
+      {{"--ink", ""}, "wello-render: --ink \"\": it can be green, amber or white"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> arguments = {WELLO_RENDER};

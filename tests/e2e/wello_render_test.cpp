@@ -11,9 +11,11 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/ink.h"
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gif_frames.h"
 #include "tests/support/viewer_harness.h"
 
 namespace {
@@ -100,6 +102,55 @@ TEST(RenderTool, WritesEachPageAsTheViewerShowsItInThePcPalette) {
   EXPECT_FALSE(fs::exists(out + "/page-003.png"));
   EXPECT_FALSE(fs::exists(out + "/final.png")) << "the program ended in text mode";
   EXPECT_EQ(ReadText(out + "/screen.txt"), std::string(25, '\n'));
+}
+
+// The ink changes the colour light green shows, in the pages' palette, in
+// the animation's and in a picture in RGB; never an index.
+TEST(RenderTool, AnInkChangesTheColourOfLightGreenAndNoIndex) {
+  const std::string folder = wello_test::FreshTemporaryFolder();
+  const auto render = [&](const std::string& name, const std::string& options) {
+    const std::string out = folder + "/" + name;
+    return RunRender(options + " --keys x@30 --animate " + out + ".gif " + WELLO_SAMPLE + " " + out) == 0 &&
+           RunRender(options + " --aspect 4:3 " + WELLO_SAMPLE + " " + out + "-43") == 0;
+  };
+  ASSERT_TRUE(render("default", ""));
+  const wello_test::Decoded defaultFrames = wello_test::DecodeWhole(folder + "/default.gif");
+  ASSERT_FALSE(defaultFrames.frames.empty());
+  struct Row {
+    const char* name;
+    platform::Ink ink;
+  };
+  for (const Row row : {Row{"green", platform::Ink::kGreen}, Row{"amber", platform::Ink::kAmber},
+                        Row{"white", platform::Ink::kWhite}}) {
+    ASSERT_TRUE(render(row.name, std::string("--ink ") + row.name)) << row.name;
+    const platform::Palette palette = platform::PaletteWithInk(row.ink);
+    for (const char* page : {"/page-001.png", "/page-002.png"}) {
+      const PalettePng png = ReadPng(folder + "/" + row.name + page);
+      EXPECT_EQ(png.indices, ReadPng(folder + "/default" + page).indices) << row.name << page;
+      ASSERT_EQ(png.palette.size(), 16u) << row.name;
+      EXPECT_TRUE(std::equal(png.palette.begin(), png.palette.end(), palette.begin())) << row.name << page;
+    }
+    // The animation read back in the ink's palette: the default's frames.
+    const wello_test::Decoded frames = wello_test::DecodeWhole(folder + "/" + row.name + ".gif", palette);
+    ASSERT_EQ(frames.frames.size(), defaultFrames.frames.size()) << row.name;
+    for (std::size_t i = 0; i < frames.frames.size(); ++i) {
+      EXPECT_EQ(frames.frames[i].picture, defaultFrames.frames[i].picture) << row.name << " frame " << i;
+      EXPECT_EQ(frames.frames[i].hundredths, defaultFrames.frames[i].hundredths) << row.name << " frame " << i;
+    }
+    // In RGB the pure pixels of the ink are its colour; none is green
+    // unless the ink is.
+    const PalettePng rgb = ReadPng(folder + "/" + row.name + "-43/page-001.png");
+    ASSERT_FALSE(rgb.rgb.empty()) << row.name;
+    const platform::Rgb ink = platform::InkColour(row.ink);
+    bool inkShown = false, greenShown = false;
+    for (std::size_t i = 0; i < rgb.rgb.size(); i += 3) {
+      const platform::Rgb pixel{rgb.rgb[i], rgb.rgb[i + 1], rgb.rgb[i + 2]};
+      inkShown |= pixel == ink;
+      greenShown |= pixel == platform::PcPalette()[platform::kLightGreen];
+    }
+    EXPECT_TRUE(inkShown) << row.name;
+    EXPECT_EQ(greenShown, row.ink == platform::Ink::kGreen) << row.name;
+  }
 }
 
 TEST(RenderTool, PaletteHoldsThePcColoursAndTheVgaDefaults) {

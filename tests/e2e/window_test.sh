@@ -116,6 +116,17 @@ title=$(xdotool getwindowname "$window")
 xdotool key Escape
 expect_status 0 "Esc after the UTF-8 page"
 
+# --- WELLO_INK=amber: light green shows amber, as wello-render --ink amber
+# draws it.
+"$render" --ink amber "$work/lines.txt" "$work/render-amber" >/dev/null
+! cmp -s "$work/render-amber/page-001.png" "$work/render/page-001.png" || fail "--ink amber draws the page green"
+export WELLO_INK=amber
+start_wello "$work/lines.txt"
+unset WELLO_INK
+expect_picture "$work/render-amber/page-001.png" "WELLO_INK=amber: the page in amber"
+xdotool key Escape
+expect_status 0 "Esc after the amber page"
+
 # --- The same file without WELLO_TEXT: the title says which setting shows
 # it as such while it is shown, and so does one line once wello has ended.
 start_wello utf8.txt
