@@ -118,10 +118,10 @@ expect_status 0 "Esc after the UTF-8 page"
 
 # --- WELLO_INK=amber: light green shows amber, as wello-render --ink amber
 # draws it.
-"$render" --ink amber "$work/lines.txt" "$work/render-amber" >/dev/null
+"$render" --ink amber lines.txt "$work/render-amber" >/dev/null
 ! cmp -s "$work/render-amber/page-001.png" "$work/render/page-001.png" || fail "--ink amber draws the page green"
 export WELLO_INK=amber
-start_wello "$work/lines.txt"
+start_wello lines.txt
 unset WELLO_INK
 expect_picture "$work/render-amber/page-001.png" "WELLO_INK=amber: the page in amber"
 xdotool key Escape
