@@ -82,6 +82,10 @@
     return control ? `the ${control.dataset.label} setting (${name}= in the address)` : `${name}= in the address`;
   }
 
+  // The module takes its environment a byte for each character: a value
+  // goes as its UTF-8 bytes, as a native program's environment holds it.
+  const asBytes = text => String.fromCharCode(...new TextEncoder().encode(text));
+
   const compiled = WebAssembly.compileStreaming(fetch('wello.wasm'))
     .catch(() => fetch('wello.wasm').then(response => response.arrayBuffer()).then(WebAssembly.compile));
 
@@ -268,7 +272,7 @@
       },
       // Before the program's start, which reads its environment.
       preRun: [instance => {
-        for (const [name, value] of settings) instance.ENV[`WELLO_${name.toUpperCase()}`] = value;
+        for (const [name, value] of settings) instance.ENV[`WELLO_${name.toUpperCase()}`] = asBytes(value);
       }],
       print: line => state.stderr.push(line),
       printErr: line => state.stderr.push(line),

@@ -323,6 +323,35 @@ test('a setting in the address that the program does not take: status 201, the m
   }
 });
 
+// The native program's words on a setting's value: its line on standard
+// error, with no display to open.
+function nativeRefusal(name, value) {
+  const env = { ...process.env, [name]: value, TERM: 'dumb' };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const { status, stderr } = spawnSync(join(dirname(welloRender), 'wello'), [join(work, 'two-pages.txt')],
+    { env, encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 30000 });
+  return { status, said: stderr.trim().replace(/^wello: /, '') };
+}
+
+test('a value in the address beyond ASCII reaches the program as its UTF-8 bytes, and is refused as natively', async () => {
+  const cases = [
+    ['pace', '\u0134', 'Pace'],            // its low byte is "4"
+    ['text', '\u0175\u0174\u0166-8', 'Text'],  // its low bytes are "utf-8"
+    ['pace', '\u202E', 'Pace'],            // bytes beyond ASCII, none of them a character of its own
+  ];
+  for (const [name, value, label] of cases) {
+    const native = nativeRefusal(`WELLO_${name.toUpperCase()}`, value);
+    assert.equal(native.status, 201, value);
+    const page = await browser.newPage();
+    await page.goto(`${address}?${name}=${encodeURIComponent(value)}`);
+    const end = await ended(page);
+    assert.equal(end.status, 201, value);
+    const expected = native.said.replace(`WELLO_${name.toUpperCase()}`, `the ${label} setting (${name}= in the address)`);
+    assert.equal(end.message, `WELLO ended with status 201: ${expected}`, value);
+  }
+});
+
 test('Save picture as PNG saves the picture as wello-render writes it', async () => {
   const page = await openWith('two-pages.txt');
   const downloads = join(work, 'downloads');
