@@ -34,6 +34,8 @@
   const statusLine = document.getElementById('status');
   const textScreen = document.getElementById('text-screen');
   const settingControls = [...document.querySelectorAll('[data-setting]')];
+  const typing = document.getElementById('typing');
+  const ownText = document.getElementById('own-text');
 
   // The program's settings come from the page's address: ?pace=instant is
   // WELLO_PACE=instant, ?text=utf-8 WELLO_TEXT=utf-8, and so on. The page's
@@ -41,12 +43,19 @@
   // the defaults, so that a link gives the same run.
   const settings = new Map([...new URLSearchParams(location.search)].filter(([name]) => /^[a-z]+$/.test(name)));
 
+  // Typed text is UTF-8, as the browser gives it: unless the user chose
+  // otherwise, it reaches the viewer as the Text setting utf-8 turns it
+  // into the PC's characters.
+  function defaultOf(control) {
+    return control.dataset.setting === 'text' && run && run.file && run.file.typed ? 'utf-8' : control.dataset.default;
+  }
+
   // A value the control does not offer (a factor of pace given in the
   // address, or one the program does not take) is offered as it stands, so
   // that the control shows what the run is given.
   function showSettings() {
     for (const control of settingControls) {
-      const value = settings.get(control.dataset.setting) || control.dataset.default;  // empty: the default
+      const value = settings.get(control.dataset.setting) || defaultOf(control);  // empty: the default
       if (control.type === 'checkbox') {
         control.checked = value === '1';
         continue;
@@ -68,7 +77,7 @@
 
   function takeSetting(control) {
     const value = controlValue(control);
-    if (value === control.dataset.default) settings.delete(control.dataset.setting);
+    if (value === defaultOf(control)) settings.delete(control.dataset.setting);
     else settings.set(control.dataset.setting, value);
     const address = new URL(location.href);
     address.search = new URLSearchParams([...settings]).toString();
@@ -248,6 +257,7 @@
       screenText: '', errorReport: '', readFailure: '',
     };
     run = state;
+    showSettings();
     ended.hidden = true;
     restartButton.disabled = false;
     saveButton.disabled = true;
@@ -272,7 +282,9 @@
       },
       // Before the program's start, which reads its environment.
       preRun: [instance => {
-        for (const [name, value] of settings) instance.ENV[`WELLO_${name.toUpperCase()}`] = asBytes(value);
+        const environment = new Map(settings);
+        if (file && file.typed && !settings.get('text')) environment.set('text', 'utf-8');
+        for (const [name, value] of environment) instance.ENV[`WELLO_${name.toUpperCase()}`] = asBytes(value);
       }],
       print: line => state.stderr.push(line),
       printErr: line => state.stderr.push(line),
@@ -334,7 +346,7 @@
   }
 
   function isControl(target) {
-    return target instanceof HTMLButtonElement || target instanceof HTMLInputElement ||
+    return target instanceof HTMLButtonElement || target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ||
       target instanceof HTMLSelectElement || target === chooseButton;
   }
 
@@ -366,6 +378,15 @@
   // The file is kept as the browser gave it, not read here: the module reads
   // it in pieces as the viewer goes on.
   function startWithFile(file) { start({ name: file.name, blob: file }); }
+
+  // Text typed or pasted is viewed as a file of that text, in UTF-8.
+  function startWithText(text) { start({ name: 'your text', blob: new Blob([text]), typed: true }); }
+  typing.addEventListener('submit', event => {
+    event.preventDefault();
+    startWithText(ownText.value);
+    // The text is there to be read: the keys go to the picture.
+    screen.focus();
+  });
 
   // The file input itself is hidden; its label is the button, from the
   // keyboard too.

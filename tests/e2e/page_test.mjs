@@ -531,6 +531,52 @@ test('the pace, text and overscan controls go into the address and into the next
   assert.equal(await link.evaluate('location.search'), '');
 });
 
+// Each page of a run, Space after Space, as RGBA bytes, until it ends.
+async function allPages(page) {
+  const pictures = [];
+  for (;;) {
+    pictures.push(await picture(page));
+    await page.press(kSpace);
+    await page.waitFor(`document.body.dataset.state === "ended" || document.body.dataset.pages === "${pictures.length + 1}"`);
+    if (await page.evaluate('document.body.dataset.state === "ended"')) return pictures;
+  }
+}
+
+// Text typed into the text box key by key, then text pasted after it, as
+// the browser inserts a paste.
+async function typeText(page, typed, pasted = '') {
+  await page.evaluate("document.getElementById('own-text').focus()");
+  for (const character of typed) {
+    if (character === '\n') await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
+    else await page.press({ key: character, text: character });
+  }
+  if (pasted) await page.send('Input.insertText', { text: pasted });
+}
+
+test('text typed and pasted into the box is viewed as wello-render --text utf-8 views the same text', async () => {
+  const typed = 'Gr\u00fc\u00dfe \u00c4\u00d6\u00dc \u2554\u2550\u2557\n\u2502 \u00bd \u2502\n\u255a\u2550\u255d\n';
+  const cases = [
+    ['umlauts and box drawing, typed', typed, ''],
+    ['a paste of 200 lines after them', typed,
+      Array.from({ length: 200 }, (_, i) => `${i + 1}: \u00e4\u00f6\u00fc \u2500\u253c\u2500 ${'wave '.repeat(i % 17)}`).join('\r\n')],
+  ];
+  for (const [what, keys, paste] of cases) {
+    const file = join(work, 'typed.txt');
+    writeFileSync(file, (keys + paste).replace(/\r\n/g, '\n'), 'utf8');
+    const expected = rendered(file, ['--text', 'utf-8']);
+    const page = await openWith(null);
+    await typeText(page, keys, paste);
+    await page.evaluate("document.getElementById('view-text').click()");
+    await page.waitFor(`document.getElementById('viewing').textContent === 'your text' &&
+      document.body.dataset.pages === "1"`);
+    assert.equal(await page.evaluate("document.getElementById('text').value"), 'utf-8', what);
+    const shown = await allPages(page);
+    assert.equal(shown.length, expected.pages.length, what);
+    shown.forEach((pixels, i) => assert.equal(differingPixels(pixels, expected.pages[i]), 0, `${what}: page ${i + 1}`));
+    assert.equal((await ended(page)).status, 0, what);
+  }
+});
+
 test('Start again views the file from its first page while a page is still building', async () => {
   const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
   const firstStart = await page.evaluate('document.body.dataset.startMs');
