@@ -19,6 +19,10 @@
   const kFileReadable = 0, kNoSuchFile = -1, kFileGone = 1, kFileRefused = 2;
   const kSpaceKey = { key: ' ', code: 'Space' };
   const kEscKey = { key: 'Escape', code: 'Escape' };
+  const kTypedName = 'typed';  // the text of a link, after its '#'
+  // Beyond this a link is cut by some browsers and by the places it is
+  // pasted into.
+  const kLongestLinkText = 8 * 1024;
 
   const screen = document.getElementById('screen');
   const picture = document.getElementById('picture');
@@ -36,18 +40,35 @@
   const settingControls = [...document.querySelectorAll('[data-setting]')];
   const typing = document.getElementById('typing');
   const ownText = document.getElementById('own-text');
+  const copyLinkButton = document.getElementById('copy-link');
+  const linkSaid = document.getElementById('link-said');
 
   // The program's settings come from the page's address: ?pace=instant is
   // WELLO_PACE=instant, ?text=utf-8 WELLO_TEXT=utf-8, and so on. The page's
   // controls show them and change them; the address keeps what differs from
   // the defaults, so that a link gives the same run.
-  const settings = new Map([...new URLSearchParams(location.search)].filter(([name]) => /^[a-z]+$/.test(name)));
+  // A link made by Copy link holds the settings after the '#', which never
+  // reaches the server, with the text viewed, compressed, as `typed`.
+  const settingsIn = parameters => [...parameters].filter(([name]) => /^[a-z]+$/.test(name) && name !== kTypedName);
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  const settings = new Map([...settingsIn(new URLSearchParams(location.search)), ...settingsIn(fragment)]);
+  const linkedText = fragment.get(kTypedName);
+
+  // A text typed or pasted, as the file the viewer reads; `typed` keeps it
+  // for a link.
+  const typedFile = text => ({ name: 'your text', blob: new Blob([text]), typed: text });
+  const isTyped = file => Boolean(file) && typeof file.typed === 'string';
+
+  function forgetLink() {
+    writeAddress(null);
+    linkSaid.textContent = '';
+  }
 
   // Typed text is UTF-8, as the browser gives it: unless the user chose
   // otherwise, it reaches the viewer as the Text setting utf-8 turns it
   // into the PC's characters.
   function defaultOf(control) {
-    return control.dataset.setting === 'text' && run && run.file && run.file.typed ? 'utf-8' : control.dataset.default;
+    return control.dataset.setting === 'text' && run && isTyped(run.file) ? 'utf-8' : control.dataset.default;
   }
 
   // A value the control does not offer (a factor of pace given in the
@@ -79,8 +100,15 @@
     const value = controlValue(control);
     if (value === defaultOf(control)) settings.delete(control.dataset.setting);
     else settings.set(control.dataset.setting, value);
+    writeAddress(new URLSearchParams(location.hash.slice(1)).get(kTypedName));
+  }
+
+  // The address: the settings that differ from the defaults, and the text
+  // of a link when there is one.
+  function writeAddress(typed) {
     const address = new URL(location.href);
     address.search = new URLSearchParams([...settings]).toString();
+    address.hash = typed ? new URLSearchParams({ [kTypedName]: typed }).toString() : '';
     history.replaceState(null, '', address);
   }
 
@@ -283,7 +311,7 @@
       // Before the program's start, which reads its environment.
       preRun: [instance => {
         const environment = new Map(settings);
-        if (file && file.typed && !settings.get('text')) environment.set('text', 'utf-8');
+        if (isTyped(file) && !settings.get('text')) environment.set('text', 'utf-8');
         for (const [name, value] of environment) instance.ENV[`WELLO_${name.toUpperCase()}`] = asBytes(value);
       }],
       print: line => state.stderr.push(line),
@@ -377,10 +405,17 @@
 
   // The file is kept as the browser gave it, not read here: the module reads
   // it in pieces as the viewer goes on.
-  function startWithFile(file) { start({ name: file.name, blob: file }); }
+  function startWithFile(file) {
+    forgetLink();
+    start({ name: file.name, blob: file });
+  }
 
-  // Text typed or pasted is viewed as a file of that text, in UTF-8.
-  function startWithText(text) { start({ name: 'your text', blob: new Blob([text]), typed: true }); }
+  // Text typed or pasted is viewed as a file of that text, in UTF-8; the
+  // link of an earlier text leaves the address.
+  function startWithText(text) {
+    forgetLink();
+    start(typedFile(text));
+  }
   typing.addEventListener('submit', event => {
     event.preventDefault();
     startWithText(ownText.value);
@@ -432,8 +467,70 @@
     backToPicture(event);
   });
 
+  // A link: the settings, and the text viewed when it was typed, deflated
+  // and in base64url, all after the '#'.
+  async function linkFor(file) {
+    const address = new URL(location.href);
+    address.search = '';
+    const parameters = new URLSearchParams([...settings]);
+    if (isTyped(file)) {
+      const deflated = new Blob([file.typed]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+      const bytes = new Uint8Array(await new Response(deflated).arrayBuffer());
+      if (bytes.length > kLongestLinkText) {
+        throw new RangeError(`The text is ${(bytes.length / 1024).toFixed(1)} KB compressed, too long for a link ` +
+          `(at most ${kLongestLinkText / 1024} KB); no link was made.`);
+      }
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192));
+      parameters.set(kTypedName, btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, ''));
+    }
+    address.hash = parameters.toString();
+    return address.href;
+  }
+
+  async function textOfLink(base64url) {
+    const binary = atob(base64url.replace(/-/g, '+').replace(/_/g, '/'));
+    const bytes = Uint8Array.from(binary, character => character.charCodeAt(0));
+    const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return new Response(inflated).text();
+  }
+
+  copyLinkButton.addEventListener('click', async () => {
+    const file = run ? run.file : null;
+    let link;
+    try {
+      link = await linkFor(file);
+    } catch (error) {
+      linkSaid.textContent = error.message;
+      return;
+    }
+    history.replaceState(null, '', link);
+    const what = file && !isTyped(file) ? 'The link gives these settings; a chosen file stays in this browser and is not in it.' :
+      'The link gives this text with these settings.';
+    try {
+      await navigator.clipboard.writeText(link);
+      linkSaid.textContent = `Link copied. ${what}`;
+    } catch {
+      linkSaid.textContent = `The link is in the address bar, to be copied from there. ${what}`;
+    }
+  });
+
+  // The text of a link is viewed in place of the sample; one that cannot be
+  // read says so and the sample is viewed.
+  async function firstFile() {
+    if (linkedText === null) return null;
+    try {
+      const text = await textOfLink(linkedText);
+      ownText.value = text;
+      return typedFile(text);
+    } catch {
+      linkSaid.textContent = 'The text in this link cannot be read (the link was cut or changed); the sample is shown.';
+      return null;
+    }
+  }
+
   showSettings();
-  compiled.then(() => start(null), () => {
+  compiled.then(async () => start(await firstFile()), () => {
     document.body.dataset.state = 'failed';
     statusLine.textContent = 'The page could not load wello.wasm. It must be served over HTTP, for example by ' +
       'scripts/serve-web, not opened as a file.';

@@ -533,6 +533,7 @@ test('the pace, text and overscan controls go into the address and into the next
 
 // Each page of a run, Space after Space, as RGBA bytes, until it ends.
 async function allPages(page) {
+  await page.evaluate("document.getElementById('screen').focus()");
   const pictures = [];
   for (;;) {
     pictures.push(await picture(page));
@@ -575,6 +576,57 @@ test('text typed and pasted into the box is viewed as wello-render --text utf-8 
     shown.forEach((pixels, i) => assert.equal(differingPixels(pixels, expected.pages[i]), 0, `${what}: page ${i + 1}`));
     assert.equal((await ended(page)).status, 0, what);
   }
+});
+
+const controlValues = page => page.evaluate(`['pace', 'text', 'overscan'].map(id => {
+  const control = document.getElementById(id);
+  return control.type === 'checkbox' ? control.checked : control.value;
+})`);
+
+test('Copy link puts the text and the controls after the #: opened in a new tab, the same pages and controls', async () => {
+  const text = 'Gr\u00fc\u00dfe \u2554\u2550\u2557\n'.repeat(30) + 'x'.repeat(79) + 'YZ\n';
+  const page = await openWith(null);
+  await typeText(page, '', text);
+  await page.evaluate("document.getElementById('view-text').click()");
+  await page.waitFor(`document.getElementById('viewing').textContent === 'your text' && document.body.dataset.pages === "1"`);
+  await page.tapOn('#overscan');
+  await page.waitFor('document.body.dataset.state === "running" && document.body.dataset.pages === "1"');
+  const expected = await allPages(page);
+  await page.evaluate("document.getElementById('copy-link').click()");
+  await page.waitFor("/^(Link copied|The link is in the address bar)/.test(document.getElementById('link-said').textContent)");
+  const link = new URL(await page.evaluate('location.href'));
+  assert.equal(link.search, '', 'nothing of it reaches the server');
+  const carried = new URLSearchParams(link.hash.slice(1));
+  assert.deepEqual([carried.get('pace'), carried.get('overscan')], ['instant', '1']);
+  assert.ok(!link.hash.includes('Gr'), 'the text is compressed');
+
+  const opened = await browser.newPage();
+  await opened.send('Emulation.setDeviceMetricsOverride', { width: 1400, height: 1100, deviceScaleFactor: 1, mobile: false });
+  await opened.goto(link.href);
+  await opened.waitFor(`document.getElementById('viewing').textContent === 'your text' && document.body.dataset.pages === "1"`);
+  assert.deepEqual(await controlValues(opened), ['instant', 'utf-8', true]);
+  assert.equal(await opened.evaluate("document.getElementById('own-text').value"), text.replace(/\r\n/g, '\n'));
+  const shown = await allPages(opened);
+  assert.equal(shown.length, expected.length);
+  shown.forEach((pixels, i) => assert.equal(differingPixels(pixels, expected[i]), 0, `page ${i + 1}`));
+});
+
+test('a text too long for a link says so and makes none; a cut link says so and shows the sample', async () => {
+  const page = await openWith(null);
+  // Letters no compressor can shrink much: 64 KB of them, over 8 KB deflated.
+  let seed = 7;
+  const noise = Array.from({ length: 64 * 1024 }, () => String.fromCharCode(33 + ((seed = (seed * 1103515245 + 12345) % 2 ** 31) % 90))).join('');
+  await typeText(page, '', noise);
+  await page.evaluate("document.getElementById('view-text').click()");
+  await page.waitFor(`document.getElementById('viewing').textContent === 'your text' && document.body.dataset.pages === "1"`);
+  await page.evaluate("document.getElementById('copy-link').click()");
+  await page.waitFor("/too long for a link/.test(document.getElementById('link-said').textContent)");
+  assert.equal(await page.evaluate('location.hash'), '');
+
+  const cut = await browser.newPage();
+  await cut.goto(`${address}#pace=instant&typed=AAAA`);
+  await cut.waitFor("document.getElementById('viewing').textContent === 'the sample, welcome.txt' && document.body.dataset.pages === '1'");
+  assert.match(await cut.evaluate("document.getElementById('link-said').textContent"), /cannot be read/);
 });
 
 test('Start again views the file from its first page while a page is still building', async () => {
