@@ -37,6 +37,8 @@
   const ended = document.getElementById('ended');
   const statusLine = document.getElementById('status');
   const textScreen = document.getElementById('text-screen');
+  const pageRead = document.getElementById('page-read');
+  const screenLabel = screen.getAttribute('aria-label');  // before any page is finished
   const settingControls = [...document.querySelectorAll('[data-setting]')];
   const typing = document.getElementById('typing');
   const ownText = document.getElementById('own-text');
@@ -249,9 +251,14 @@
         paceShown.textContent = label ? `pace ${label}` : '';
         document.body.dataset.pace = label || 'period';
       },
-      pageShown() {
+      // A page is finished: its text goes to the page's readers, once.
+      pageShown(text) {
         if (state.abandoned) return;
         ++state.pages;
+        const what = state.file ? state.file.name : 'the sample';
+        screen.setAttribute('aria-label', `Page ${state.pages} of ${what}; a tap, a click or any key shows the next ` +
+          'page, Esc ends');
+        pageRead.textContent = `Page ${state.pages}:\n${text}`;
         document.body.dataset.pages = state.pages;
         if (state.pages === 1) document.body.dataset.firstPageMs = performance.now().toFixed(1);
       },
@@ -300,6 +307,7 @@
     delete document.body.dataset.status;
     delete document.body.dataset.firstPageMs;
     viewing.textContent = file ? file.name : 'the sample, welcome.txt';
+    screen.setAttribute('aria-label', screenLabel);
     paceShown.textContent = '';
     delete document.body.dataset.pace;
 
@@ -375,7 +383,7 @@
 
   function isControl(target) {
     return target instanceof HTMLButtonElement || target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ||
-      target instanceof HTMLSelectElement || target === chooseButton;
+      target instanceof HTMLSelectElement;
   }
 
   document.addEventListener('keydown', event => {
@@ -423,13 +431,8 @@
     screen.focus();
   });
 
-  // The file input itself is hidden; its label is the button, from the
-  // keyboard too.
-  chooseButton.addEventListener('keydown', event => {
-    if (event.key !== 'Enter' && event.key !== ' ') return;
-    event.preventDefault();
-    fileInput.click();
-  });
+  // The file input itself is hidden; the button opens its chooser.
+  chooseButton.addEventListener('click', () => fileInput.click());
   fileInput.addEventListener('change', () => {
     if (fileInput.files.length) startWithFile(fileInput.files[0]);
     fileInput.value = '';

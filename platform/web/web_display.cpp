@@ -12,6 +12,7 @@
 #include "platform/picture/shown_picture.h"
 #include "platform/screen_text.h"
 #include "platform/web/browser_keys.h"
+#include "platform/web/page_text.h"
 
 // The page's side: an object `wello` handed to the module when the page
 // makes it (see web/page.js).
@@ -24,8 +25,8 @@ EM_JS(void, PageProgramEnded, (const char* screenText, const char* errorReport),
 });
 // The pace, as PaceLabel gives it (empty for the period pace).
 EM_JS(void, PageShowPace, (const char* label), { Module.wello.showPace(UTF8ToString(label)); });
-// The viewer reads a key, the page as it is shown.
-EM_JS(void, PagePageShown, (), { Module.wello.pageShown(); });
+// The viewer reads a key, the page as it is shown, with its text.
+EM_JS(void, PagePageShown, (const char* text), { Module.wello.pageShown(UTF8ToString(text)); });
 // Hands control to the browser until the page has had a key pressed.
 EM_ASYNC_JS(void, PageKeyArrives, (), { await Module.wello.keyArrives(); });
 // Hands control to the browser for a while (0: for a moment): it draws the
@@ -52,12 +53,15 @@ class WebDisplay final : public Host {
   void VideoModeSet(Machine& machine) override {
     shown_.SetOverscan(machine.overscan);
     redraw_ = true;
+    // The viewer's first column lies two cells into the picture.
+    pageText_.Clear((machine.overscan ? kOverscanWidth : kScreenWidth) / kCellWidth - 2);
     PageShowPace(PaceLabel(machine.pace).c_str());
   }
   void Poll(Machine& machine) override;
   void SleepUntil(Machine& machine, std::chrono::steady_clock::time_point moment) override;
   void WaitForKey(Machine& machine) override;
   void KeyReadStarting(Machine& machine) override;
+  void FileCharacterRead(Machine&, uint64_t /*count*/, uint8_t character) override { pageText_.Take(character); }
   void ErrorReport(std::string_view line) override { errorReport_ += line; }
   void ProgramEnded(Machine& machine) override;
 
@@ -72,6 +76,7 @@ class WebDisplay final : public Host {
   bool redraw_ = false;
   double nextFrame_ = 0;  // milliseconds on the page's clock
   std::string errorReport_;
+  PageText pageText_;
 };
 
 void WebDisplay::Present(const Machine& machine) {
@@ -112,7 +117,7 @@ void WebDisplay::WaitForKey(Machine& machine) {
 // waiting is cleared at once, and is not worth a picture.
 void WebDisplay::KeyReadStarting(Machine& machine) {
   if (!KeyInBuffer(machine) && PictureOutdated(machine)) Present(machine);
-  PagePageShown();
+  PagePageShown(pageText_.Utf8().c_str());
 }
 
 void WebDisplay::ProgramEnded(Machine& machine) {

@@ -629,6 +629,83 @@ test('a text too long for a link says so and makes none; a cut link says so and 
   assert.match(await cut.evaluate("document.getElementById('link-said').textContent"), /cannot be read/);
 });
 
+const kAxe = join(root, 'tests', 'e2e', 'node_modules', 'axe-core', 'axe.min.js');
+
+// What the accessibility checker finds on the page as it stands, with its
+// default rules, best practices included: each rule broken, and where.
+async function accessibilityViolations(page) {
+  assert.ok(existsSync(kAxe), `${kAxe} is missing: scripts/install-packages --tests installs it`);
+  if (!await page.evaluate("typeof axe !== 'undefined'")) await page.evaluate(`${readFileSync(kAxe, 'utf8')}; 0`);
+  return page.evaluate(`axe.run(document).then(result => result.violations.map(violation =>
+    \`\${violation.id}: \${violation.nodes.map(node => node.target.join(' ')).join(', ')}\`))`);
+}
+
+test('the accessibility checker finds nothing on the page on a desktop, upright and sideways on a phone', async () => {
+  const sizes = [
+    ['desktop', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false }, false],
+    ['phone upright', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true }, true],
+    ['phone sideways', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true }, true],
+  ];
+  for (const [what, metrics, touch] of sizes) {
+    const page = await browser.newPage();
+    await page.send('Emulation.setDeviceMetricsOverride', metrics);
+    if (touch) await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await page.goto(`${address}?pace=instant`);
+    await page.waitFor('document.body.dataset.pages === "1"');
+    assert.deepEqual(await accessibilityViolations(page), [], `${what}, a page shown`);
+    await page.evaluate("document.getElementById('copy-link').click()");
+    await page.waitFor("document.getElementById('link-said').textContent !== ''");
+    await page.press(kEsc);
+    await ended(page);
+    assert.deepEqual(await accessibilityViolations(page), [], `${what}, the run ended`);
+  }
+});
+
+test('each finished page\'s text reaches the live region once, and the picture\'s text alternative names the page', async () => {
+  const lines = Array.from({ length: 20 }, (_, i) => `${i + 1}: Gr\u00fc\u00dfe \u2500\u253c\u2500 \u00bd \u263a`);
+  const rest = Array.from({ length: 5 }, (_, i) => `${i + 23}: the \u2554\u2550\u2557 end`);
+  const text = [...lines, 'x'.repeat(79) + 'YZ', '22: row 23', ...rest].join('\n');
+  // A line of 81 characters fills a row, two of its columns beyond the
+  // picture, and its last character starts the next row.
+  const expected = [
+    `Page 1:\n${[...lines, 'x'.repeat(78), 'Z', '22: row 23'].join('\n')}`,
+    `Page 2:\n${rest.join('\n')}`,
+  ];
+  const page = await openWith(null);
+  await page.evaluate(`window.heard = [];
+    new MutationObserver(records => records.forEach(record => record.addedNodes.forEach(node => heard.push(node.textContent))))
+      .observe(document.getElementById('page-read'), { childList: true, characterData: true, subtree: true })`);
+  await typeText(page, '', text);
+  await page.evaluate("document.getElementById('view-text').click()");
+  await page.waitFor(`document.getElementById('viewing').textContent === 'your text' && document.body.dataset.pages === "1"`);
+  assert.match(await page.evaluate("document.getElementById('screen').getAttribute('aria-label')"), /^Page 1 of your text\b/);
+  await page.press(kSpace);
+  await page.waitFor('document.body.dataset.pages === "2"');
+  assert.match(await page.evaluate("document.getElementById('screen').getAttribute('aria-label')"), /^Page 2 of your text\b/);
+  await page.press(kSpace);
+  await ended(page);
+  assert.deepEqual(await page.evaluate('heard'), expected);
+  assert.equal(await page.evaluate("document.getElementById('page-read').getAttribute('aria-live')"), 'polite');
+});
+
+test('Tab reaches every control, each with a visible focus', async () => {
+  const page = await openWith('two-pages.txt');
+  await page.evaluate('document.activeElement.blur()');
+  const reached = new Map();
+  for (let i = 0; i < 40; ++i) {
+    await page.press({ key: 'Tab', code: 'Tab', keyCode: 9 });
+    const [id, outline] = await page.evaluate(`[document.activeElement.id,
+      getComputedStyle(document.activeElement).outlineStyle + ' ' + getComputedStyle(document.activeElement).outlineWidth]`);
+    if (id) reached.set(id, outline);
+  }
+  const controls = await page.evaluate(`[...document.querySelectorAll('button:not(:disabled), select, input:not([hidden]), textarea, [tabindex="0"]')]
+    .map(control => control.id)`);
+  for (const id of controls) {
+    assert.ok(reached.has(id), `${id} is reached by Tab`);
+    assert.doesNotMatch(reached.get(id), /^none|\b0px$/, `${id} shows its focus`);
+  }
+});
+
 test('Start again views the file from its first page while a page is still building', async () => {
   const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
   const firstStart = await page.evaluate('document.body.dataset.startMs');
