@@ -34,6 +34,11 @@
   const saveButton = document.getElementById('save');
   const viewing = document.getElementById('viewing');
   const paceShown = document.getElementById('pace-shown');
+  const pauseButton = document.getElementById('pause');
+  const paceNote = document.getElementById('pace-note');
+  // The user's system asks for less motion: unless the address chooses a
+  // pace, each page appears at once.
+  const lessMotion = matchMedia('(prefers-reduced-motion: reduce)');
   const ended = document.getElementById('ended');
   const statusLine = document.getElementById('status');
   const textScreen = document.getElementById('text-screen');
@@ -70,7 +75,14 @@
   // otherwise, it reaches the viewer as the Text setting utf-8 turns it
   // into the PC's characters.
   function defaultOf(control) {
-    return control.dataset.setting === 'text' && run && isTyped(run.file) ? 'utf-8' : control.dataset.default;
+    if (control.dataset.setting === 'text' && run && isTyped(run.file)) return 'utf-8';
+    if (control.dataset.setting === 'pace' && lessMotion.matches) return 'instant';
+    return control.dataset.default;
+  }
+
+  function showPaceNote() {
+    paceNote.textContent = lessMotion.matches && !settings.get('pace') ?
+      'Each page at once, as your system asks for reduced motion; choose a pace to see pages build up.' : '';
   }
 
   // A value the control does not offer (a factor of pace given in the
@@ -91,6 +103,7 @@
       }
       control.value = value;
     }
+    showPaceNote();
   }
 
   function controlValue(control) {
@@ -170,6 +183,23 @@
   new ResizeObserver(paint).observe(screen.parentElement);
 
   let run = null;  // the viewer's run on the page now
+
+  // Pause holds the drawing where it stands: the module's next turn of the
+  // browser lasts until the same button, or a key, goes on.
+  let going = Promise.resolve();
+  let goOn = null;
+  function setPaused(paused) {
+    if (paused === Boolean(goOn)) return;
+    if (paused) {
+      going = new Promise(resolve => { goOn = resolve; });
+    } else {
+      goOn();
+      goOn = null;
+      going = Promise.resolve();
+    }
+    pauseButton.textContent = paused ? 'Go on' : 'Pause';
+    document.body.dataset.paused = String(paused);
+  }
 
   function endMessage(state, status) {
     if (status === 1) {
@@ -263,7 +293,7 @@
         if (state.pages === 1) document.body.dataset.firstPageMs = performance.now().toFixed(1);
       },
       keyArrives() { return waitOfModule(state); },
-      pause(milliseconds) { return waitOfModule(state, browserTurn(milliseconds)); },
+      pause(milliseconds) { return waitOfModule(state, browserTurn(milliseconds).then(() => going)); },
       programEnded(screenText, errorReport) {
         state.screenText = screenText;
         state.errorReport = errorReport;
@@ -275,6 +305,8 @@
   function showRunning(running) {
     nextButton.disabled = !running;
     endButton.disabled = !running;
+    pauseButton.disabled = !running;
+    setPaused(false);
   }
 
   // The name as the program's command line takes it: one word, short, and a
@@ -320,6 +352,7 @@
       preRun: [instance => {
         const environment = new Map(settings);
         if (isTyped(file) && !settings.get('text')) environment.set('text', 'utf-8');
+        if (lessMotion.matches && !settings.get('pace')) environment.set('pace', 'instant');
         for (const [name, value] of environment) instance.ENV[`WELLO_${name.toUpperCase()}`] = asBytes(value);
       }],
       print: line => state.stderr.push(line),
@@ -377,6 +410,7 @@
     if (meaning === kKeyFullScreen) {
       if (document.fullscreenElement) document.exitFullscreen(); else screen.parentElement.requestFullscreen();
     }
+    setPaused(false);
     if (state.wake) state.wake();
     return true;
   }
@@ -458,6 +492,7 @@
       if (run) start(run.file);
     });
   }
+  pauseButton.addEventListener('click', () => setPaused(!goOn));
   saveButton.addEventListener('click', event => {
     const base = run && run.file ? run.file.name.replace(/\.[^.]*$/, '') : 'welcome';
     picture.toBlob(blob => {
@@ -532,6 +567,7 @@
     }
   }
 
+  lessMotion.addEventListener('change', showPaceNote);
   showSettings();
   compiled.then(async () => start(await firstFile()), () => {
     document.body.dataset.state = 'failed';

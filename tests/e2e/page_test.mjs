@@ -706,6 +706,64 @@ test('Tab reaches every control, each with a visible focus', async () => {
   }
 });
 
+// Waits for some frames of the browser: time for the page to change, when
+// it would.
+const someFrames = (page, count = 30) => page.evaluate(`new Promise(done => {
+  let left = ${count};
+  const frame = () => (--left > 0 ? requestAnimationFrame(frame) : done());
+  requestAnimationFrame(frame);
+})`);
+
+// Waits, a few frames at a time, until a check in the test holds.
+async function until(page, check, what, timeout = 30000) {
+  for (const deadline = Date.now() + timeout; !(await check());) {
+    assert.ok(Date.now() < deadline, `timed out waiting until ${what}`);
+    await someFrames(page, 5);
+  }
+}
+
+test('where the system asks for reduced motion and the address chooses no pace, each page appears at once', async () => {
+  const cases = [['', 'instant', /reduced motion/], ['?pace=period', 'period', /^$/]];
+  for (const [query, pace, note] of cases) {
+    const page = await browser.newPage();
+    await page.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: 'reduce' }] });
+    await page.goto(`${address}${query}`);
+    await page.waitFor('document.body.dataset.state === "running"');
+    assert.equal(await paceOfRun(page), pace, query);
+    assert.match(await page.evaluate("document.getElementById('pace-note').textContent"), note, query);
+    assert.equal(await page.evaluate("document.getElementById('pace').value"), pace, query);
+  }
+  const page = await browser.newPage();
+  await page.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: 'reduce' }] });
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 1400, height: 1100, deviceScaleFactor: 1, mobile: false });
+  await page.goto(address);
+  await page.waitFor('document.body.dataset.state === "running"');
+  await page.chooseFile('#file', join(work, 'two-pages.txt'));
+  await page.waitFor(`document.getElementById('viewing').textContent === 'two-pages.txt' && document.body.dataset.pages === "1"`);
+  assert.equal(differingPixels(await picture(page), rendered('two-pages.txt').pages[0]), 0, 'the first page whole');
+});
+
+test('Pause holds the page as it builds up, and the same button goes on', async () => {
+  const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+  const blank = await picture(page);
+  await page.waitFor('document.getElementById("pause").disabled === false');
+  // Some of the page drawn, then held.
+  await until(page, async () => differingPixels(await picture(page), blank) > 0, 'some of the page is drawn');
+  await page.evaluate("document.getElementById('pause').click()");
+  assert.equal(await page.evaluate("document.getElementById('pause').textContent"), 'Go on');
+  await someFrames(page, 5);
+  const held = await picture(page);
+  await someFrames(page, 60);
+  assert.equal(differingPixels(await picture(page), held), 0, 'the picture stands still');
+  assert.equal(await pagesShown(page), 0);
+
+  await page.evaluate("document.getElementById('pause').click()");
+  assert.equal(await page.evaluate("document.getElementById('pause').textContent"), 'Pause');
+  await until(page, async () => differingPixels(await picture(page), held) > 0, 'the page builds on');
+  await page.press(kEsc);
+  assert.equal((await ended(page)).status, 0);
+});
+
 test('Start again views the file from its first page while a page is still building', async () => {
   const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
   const firstStart = await page.evaluate('document.body.dataset.startMs');
