@@ -46,6 +46,7 @@
   const screenLabel = screen.getAttribute('aria-label');  // before any page is finished
   const settingControls = [...document.querySelectorAll('[data-setting]')];
   const typing = document.getElementById('typing');
+  const paceControl = document.getElementById('pace');
   const ownText = document.getElementById('own-text');
   const copyLinkButton = document.getElementById('copy-link');
   const linkSaid = document.getElementById('link-said');
@@ -97,7 +98,8 @@
       }
       control.querySelector('option.from-address')?.remove();
       if (![...control.options].some(option => option.value === value)) {
-        const option = new Option(`${value} (from the address)`, value);
+        const factor = control.dataset.setting === 'pace' && /^\d+(\.\d+)?$/.test(value);
+        const option = new Option(factor ? `${value}x` : `${value} (from the address)`, value);
         option.className = 'from-address';
         control.add(option);
       }
@@ -111,8 +113,9 @@
     return control.value;
   }
 
-  function takeSetting(control) {
-    const value = controlValue(control);
+  function takeSetting(control) { takeValue(control, controlValue(control)); }
+
+  function takeValue(control, value) {
     if (value === defaultOf(control)) settings.delete(control.dataset.setting);
     else settings.set(control.dataset.setting, value);
     writeAddress(new URLSearchParams(location.hash.slice(1)).get(kTypedName));
@@ -275,11 +278,17 @@
         saveButton.disabled = false;
         paint();
       },
-      // The pace when it is not the period one, as the module says it.
-      showPace(label) {
+      // The pace when it is not the period one, as the module says it. The
+      // Pace control follows the pace keys, and the address with it, so
+      // that Start again and a link keep the pace.
+      showPace(label, byKey) {
         if (state.abandoned) return;
         paceShown.textContent = label ? `pace ${label}` : '';
         document.body.dataset.pace = label || 'period';
+        if (byKey) {
+          takeValue(paceControl, label ? label.replace(/x$/, '') : 'period');
+          showSettings();
+        }
       },
       // A page is finished: its text goes to the page's readers, once.
       pageShown(text) {

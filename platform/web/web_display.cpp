@@ -23,8 +23,9 @@ EM_JS(void, PageShowPicture, (const uint8_t* rgba, int width, int height), {
 EM_JS(void, PageProgramEnded, (const char* screenText, const char* errorReport), {
   Module.wello.programEnded(UTF8ToString(screenText), UTF8ToString(errorReport));
 });
-// The pace, as PaceLabel gives it (empty for the period pace).
-EM_JS(void, PageShowPace, (const char* label), { Module.wello.showPace(UTF8ToString(label)); });
+// The pace, as PaceLabel gives it (empty for the period pace); `byKey`
+// when a pace key changed it.
+EM_JS(void, PageShowPace, (const char* label, bool byKey), { Module.wello.showPace(UTF8ToString(label), byKey); });
 // The viewer reads a key, the page as it is shown, with its text.
 EM_JS(void, PagePageShown, (const char* text), { Module.wello.pageShown(UTF8ToString(text)); });
 // Hands control to the browser until the page has had a key pressed.
@@ -55,7 +56,7 @@ class WebDisplay final : public Host {
     redraw_ = true;
     // The viewer's first column lies two cells into the picture.
     pageText_.Clear((machine.overscan ? kOverscanWidth : kScreenWidth) / kCellWidth - 2);
-    PageShowPace(PaceLabel(machine.pace).c_str());
+    PageShowPace(PaceLabel(machine.pace).c_str(), false);
   }
   void Poll(Machine& machine) override;
   void SleepUntil(Machine& machine, std::chrono::steady_clock::time_point moment) override;
@@ -138,7 +139,7 @@ int TakeBrowserKey(Machine& machine, std::string_view key, std::string_view code
       return kKeyFullScreen;
     case SdlKeyPress::Action::kStepPace:
       StepPace(machine, browser.press.paceStep);
-      PageShowPace(PaceLabel(machine.pace).c_str());
+      PageShowPace(PaceLabel(machine.pace).c_str(), true);
       return kKeyTaken;
     case SdlKeyPress::Action::kNone:
       break;

@@ -244,6 +244,30 @@ test('Ctrl+F11 and Ctrl+F12 halve and double the pace, Alt+F12 finishes the page
   assert.equal(end.pages, 1, 'no pace key turned a page');
 });
 
+test('the Pace control follows the pace keys and names the pace; Start again keeps it', async () => {
+  const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+  const shown = () => page.evaluate(`(control => [control.value, control.selectedOptions[0].textContent,
+    new URLSearchParams(location.search).get('pace')])(document.getElementById('pace'))`);
+  const steps = [
+    [kCtrlF12, ['2', '2x', '2']],
+    [kCtrlF12, ['4', '4x', '4']],
+    [kCtrlF12, ['8', '8x', '8']],
+    [kCtrlF11, ['4', '4x', '4']],
+    [kAltF12, ['instant', 'instant, each page at once', 'instant']],
+    [kAltF12, ['period', '1x, of 1990', null]],
+    [kCtrlF11, ['0.5', '0.5x', '0.5']],
+  ];
+  for (const [key, expected] of steps) {
+    await page.press(key);
+    await page.waitFor(`document.getElementById('pace').value === ${JSON.stringify(expected[0])}`);
+    assert.deepEqual(await shown(), expected, `${key.modifiers === kAltKey ? 'Alt' : 'Ctrl'}+${key.key}`);
+  }
+  const firstStart = await page.evaluate('document.body.dataset.startMs');
+  await page.evaluate("document.getElementById('restart').click()");
+  await page.waitFor(`document.body.dataset.state === "running" && document.body.dataset.startMs !== "${firstStart}"`);
+  assert.equal(await paceOfRun(page), '0.5x', 'the run again at the pace the keys chose');
+});
+
 // Keys typed back to back while a page builds at the period pace: each is
 // taken as it comes and ends its page after one character, as in the window,
 // and the Esc or Ctrl+C after them acts at once.
