@@ -35,6 +35,9 @@
   const viewing = document.getElementById('viewing');
   const paceShown = document.getElementById('pace-shown');
   const pauseButton = document.getElementById('pause');
+  const stage = document.getElementById('stage');
+  const fullScreenButton = document.getElementById('full-screen');
+  const leaveFullScreenButton = document.getElementById('leave-full-screen');
   const paceNote = document.getElementById('pace-note');
   // The user's system asks for less motion: unless the address chooses a
   // pace, each page appears at once.
@@ -416,9 +419,7 @@
     state.module._free(keyName);
     state.module._free(codeName);
     if (!meaning) return false;
-    if (meaning === kKeyFullScreen) {
-      if (document.fullscreenElement) document.exitFullscreen(); else screen.parentElement.requestFullscreen();
-    }
+    if (meaning === kKeyFullScreen) switchFullScreen();
     setPaused(false);
     if (state.wake) state.wake();
     return true;
@@ -501,6 +502,38 @@
       if (run) start(run.file);
     });
   }
+  // Full screen: the picture and the button that leaves it, by the
+  // browser's Fullscreen API where there is one that works, else by the
+  // page's own mode that covers the whole viewport (a phone's browser
+  // without the API).
+  const inFullScreen = () => Boolean(document.fullscreenElement) || document.body.classList.contains('full-viewport');
+  function showFullScreen() {
+    const full = inFullScreen();
+    document.body.dataset.fullScreen = String(full);
+    fullScreenButton.textContent = full ? 'Leave full screen' : 'Full screen';
+  }
+  function ownFullScreen(full) {
+    document.body.classList.toggle('full-viewport', full);
+    showFullScreen();
+  }
+  function switchFullScreen() {
+    if (inFullScreen()) {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      ownFullScreen(false);
+    } else if (document.fullscreenEnabled && typeof stage.requestFullscreen === 'function') {
+      stage.requestFullscreen().catch(() => ownFullScreen(true));
+    } else {
+      ownFullScreen(true);
+    }
+  }
+  document.addEventListener('fullscreenchange', showFullScreen);
+  for (const button of [fullScreenButton, leaveFullScreenButton]) {
+    button.addEventListener('click', event => {
+      switchFullScreen();
+      backToPicture(event);
+    });
+  }
+
   pauseButton.addEventListener('click', () => setPaused(!goOn));
   saveButton.addEventListener('click', event => {
     const base = run && run.file ? run.file.name.replace(/\.[^.]*$/, '') : 'welcome';

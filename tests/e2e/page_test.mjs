@@ -473,6 +473,45 @@ test('on a phone the picture takes the whole width; a tap on it, or on Next page
   assert.equal(end.pages, 3);
 });
 
+// Where the picture lies in the viewport, and how high the viewport is.
+const pictureInViewport = page => page.evaluate(`(() => {
+  const box = document.getElementById('screen').getBoundingClientRect();
+  return { whole: box.left >= 0 && box.top >= 0 && box.right <= innerWidth + 0.5 && box.bottom <= innerHeight + 0.5,
+    width: box.width, height: box.height, viewportHeight: innerHeight, scrolled: scrollY };
+})()`);
+
+test('sideways on a phone the whole picture is in view, no smaller than upright; Full screen fills the height, with or without the Fullscreen API', async () => {
+  for (const api of [true, false]) {
+    const page = await browser.newPage();
+    await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    if (!api) {
+      // A phone's browser without the Fullscreen API.
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `delete Element.prototype.requestFullscreen;
+        Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => undefined });` });
+    }
+    await page.goto(`${address}?pace=instant`);
+    await page.waitFor('document.body.dataset.pages === "1"');
+    const beside = await pictureInViewport(page);
+    assert.ok(beside.whole, `the whole picture is in view: ${JSON.stringify(beside)}`);
+    assert.ok(beside.width >= 390, `${beside.width} CSS px wide, no narrower than upright`);
+
+    await page.tapOn('#full-screen');
+    await page.waitFor("document.body.dataset.fullScreen === 'true'");
+    assert.equal(await page.evaluate("document.fullscreenElement?.id ?? 'none'"), api ? 'stage' : 'none');
+    await page.waitFor(`document.getElementById('screen').getBoundingClientRect().height >= 0.9 * innerHeight`);
+    const full = await pictureInViewport(page);
+    assert.ok(full.whole && full.scrolled === 0, `the whole picture is in view: ${JSON.stringify(full)}`);
+    // A tap on the picture is still a key: the sample's one page ends.
+    await page.tapOn('#screen');
+    await page.waitFor('document.body.dataset.state === "ended"');
+
+    await page.tapOn('#leave-full-screen');
+    await page.waitFor("document.body.dataset.fullScreen === 'false'");
+    assert.deepEqual(await pictureInViewport(page), beside);
+  }
+});
+
 test('Next page, End and Choose a file work from the keyboard too, and Tab leaves the picture for them', async () => {
   const page = await openWith('over-three-pieces.txt');
   assert.equal(await page.evaluate('document.activeElement.id'), 'screen');
@@ -723,7 +762,7 @@ test('Tab reaches every control, each with a visible focus', async () => {
     if (id) reached.set(id, outline);
   }
   const controls = await page.evaluate(`[...document.querySelectorAll('button:not(:disabled), select, input:not([hidden]), textarea, [tabindex="0"]')]
-    .map(control => control.id)`);
+    .filter(control => control.getClientRects().length).map(control => control.id)`);
   for (const id of controls) {
     assert.ok(reached.has(id), `${id} is reached by Tab`);
     assert.doesNotMatch(reached.get(id), /^none|\b0px$/, `${id} shows its focus`);
