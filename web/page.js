@@ -39,6 +39,8 @@
   const fullScreenButton = document.getElementById('full-screen');
   const leaveFullScreenButton = document.getElementById('leave-full-screen');
   const paceNote = document.getElementById('pace-note');
+  const textHint = document.getElementById('text-hint');
+  const overscanHint = document.getElementById('overscan-hint');
   // The user's system asks for less motion: unless the address chooses a
   // pace, each page appears at once.
   const lessMotion = matchMedia('(prefers-reduced-motion: reduce)');
@@ -293,6 +295,13 @@
           showSettings();
         }
       },
+      // Where the desktop program would hint at a setting, the page says so
+      // beside its control, with the button that sets it.
+      showHints(utf8Text, beyondRightEdge) {
+        if (state.abandoned) return;
+        textHint.hidden = !utf8Text;
+        overscanHint.hidden = !beyondRightEdge;
+      },
       // A page is finished: its text goes to the page's readers, once.
       pageShown(text) {
         if (state.abandoned) return;
@@ -354,6 +363,8 @@
     screen.setAttribute('aria-label', screenLabel);
     paceShown.textContent = '';
     delete document.body.dataset.pace;
+    textHint.hidden = true;
+    overscanHint.hidden = true;
 
     const module = await createWello({
       instantiateWasm(imports, receive) {
@@ -495,6 +506,15 @@
     start(run ? run.file : null);
     backToPicture(event);
   });
+  for (const button of document.querySelectorAll('.hint button')) {
+    button.addEventListener('click', () => {
+      const control = settingControls.find(candidate => candidate.dataset.setting === button.dataset.for);
+      if (control.type === 'checkbox') control.checked = button.dataset.value === '1';
+      else control.value = button.dataset.value;
+      control.dispatchEvent(new Event('change'));
+      screen.focus();
+    });
+  }
   for (const control of settingControls) {
     control.addEventListener('change', () => {
       takeSetting(control);

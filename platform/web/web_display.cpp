@@ -26,6 +26,9 @@ EM_JS(void, PageProgramEnded, (const char* screenText, const char* errorReport),
 // The pace, as PaceLabel gives it (empty for the period pace); `byKey`
 // when a pace key changed it.
 EM_JS(void, PageShowPace, (const char* label, bool byKey), { Module.wello.showPace(UTF8ToString(label), byKey); });
+// What the run shows less fully than a setting not given would: the file
+// reads as UTF-8 text; a character lies beyond the picture's right edge.
+EM_JS(void, PageShowHints, (bool utf8Text, bool beyondRightEdge), { Module.wello.showHints(utf8Text, beyondRightEdge); });
 // The viewer reads a key, the page as it is shown, with its text.
 EM_JS(void, PagePageShown, (const char* text), { Module.wello.pageShown(UTF8ToString(text)); });
 // Hands control to the browser until the page has had a key pressed.
@@ -71,6 +74,7 @@ class WebDisplay final : public Host {
     return machine.videoMode == kGraphicsMode && (redraw_ || shown_.Outdated(machine));
   }
   void Present(const Machine& machine);
+  void ShowHints(const Machine& machine);
   void PresentWhenDue(const Machine& machine);
 
   ShownPicture shown_;
@@ -78,13 +82,24 @@ class WebDisplay final : public Host {
   double nextFrame_ = 0;  // milliseconds on the page's clock
   std::string errorReport_;
   PageText pageText_;
+  ShownLess hintedFor_;
 };
+
+// The hints go to the page when they change, as the window's title shows
+// them: the text is watched only where its setting was not given, the
+// right edge likewise.
+void WebDisplay::ShowHints(const Machine& machine) {
+  if (machine.shownLess == hintedFor_) return;
+  hintedFor_ = machine.shownLess;
+  PageShowHints(hintedFor_.utf8Text, hintedFor_.watchRightEdge && hintedFor_.beyondRightEdge);
+}
 
 void WebDisplay::Present(const Machine& machine) {
   redraw_ = false;
   const IndexPicture picture = shown_.Take(machine);
   PaletteToRgba(picture.indices, std::size_t(picture.width) * picture.height, rgbaPicture.data());
   PageShowPicture(rgbaPicture.data(), picture.width, picture.height);
+  ShowHints(machine);
 }
 
 void WebDisplay::PresentWhenDue(const Machine& machine) {
@@ -118,6 +133,7 @@ void WebDisplay::WaitForKey(Machine& machine) {
 // waiting is cleared at once, and is not worth a picture.
 void WebDisplay::KeyReadStarting(Machine& machine) {
   if (!KeyInBuffer(machine) && PictureOutdated(machine)) Present(machine);
+  ShowHints(machine);
   PagePageShown(pageText_.Utf8().c_str());
 }
 

@@ -827,6 +827,29 @@ test('Pause holds the page as it builds up, and the same button goes on', async 
   assert.equal((await ended(page)).status, 0);
 });
 
+const hintsShown = page => page.evaluate(`['text-hint', 'overscan-hint'].map(id => !document.getElementById(id).hidden)`);
+
+test('where wello-render would hint at --text auto or --overscan, the page says so beside the control; its button sets it', async () => {
+  for (const name of ['today.txt', 'two-pages.txt', 'full-width.txt']) {
+    const { stderr } = spawnSync(welloRender, [join(work, name), join(work, `${name}.hinted`)], { encoding: 'utf8' });
+    const expected = [/--text auto/.test(stderr), /--overscan/.test(stderr)];
+    const page = await openWith(name);
+    assert.deepEqual(await hintsShown(page), expected, name);
+  }
+  const page = await openWith('today.txt');
+  await page.evaluate("document.querySelector('#text-hint button').click()");
+  await page.waitFor(`document.body.dataset.state === "running" && document.body.dataset.pages === "1" &&
+    document.getElementById('text').value === 'auto'`);
+  assert.deepEqual(await hintsShown(page), [false, true], 'the text shown as UTF-8');
+  await page.evaluate("document.querySelector('#overscan-hint button').click()");
+  await page.waitFor(`document.body.dataset.state === "running" && document.body.dataset.pages === "1" &&
+    document.getElementById('picture').width === 656`);
+  assert.deepEqual(await hintsShown(page), [false, false], 'the columns beyond the picture shown');
+  assert.equal(differingPixels(await picture(page), rendered('today.txt', ['--text', 'auto', '--overscan']).pages[0]), 0);
+  assert.deepEqual(Object.fromEntries(new URLSearchParams(await page.evaluate('location.search'))),
+    { pace: 'instant', text: 'auto', overscan: '1' });
+});
+
 test('Start again views the file from its first page while a page is still building', async () => {
   const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
   const firstStart = await page.evaluate('document.body.dataset.startMs');
