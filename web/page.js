@@ -170,25 +170,41 @@
   // without smoothing; the browser scales that smoothly by what is left to
   // the canvas's size on the page. So every picture pixel is as wide and as
   // high as the next, and the drawing costs one copy a frame.
-  function paint() {
+  //
+  // The stage's size is the one the ResizeObserver last reported, so that a
+  // frame reads no layout; a frame draws only the part of the picture that
+  // changed. The canvas is drawn desynchronized where the browser can (as
+  // Chromium does): straight to the screen, without a frame of the whole
+  // page for each change, which costs the page's thread far more than the
+  // drawing.
+  const pictureContext = picture.getContext('2d');
+  const screenContext = screen.getContext('2d', { alpha: false, desynchronized: true });
+  let stageSize = { width: 0, height: 0 };
+  let across = 1;
+  let down = 1;
+  function layOut() {
     const ratio = window.devicePixelRatio || 1;
-    const stage = screen.parentElement.getBoundingClientRect();
     const shape = kShape * (picture.width / kWidth) / (picture.height / kHeight);
-    const cssWidth = Math.max(1, Math.floor(Math.min(stage.width, stage.height * shape)));
+    const cssWidth = Math.max(1, Math.floor(Math.min(stageSize.width, stageSize.height * shape)));
     const cssHeight = Math.max(1, Math.round(cssWidth / shape));
-    const across = Math.max(1, Math.floor(cssWidth * ratio / picture.width));
-    const down = Math.max(1, Math.floor(cssHeight * ratio / picture.height));
+    across = Math.max(1, Math.floor(cssWidth * ratio / picture.width));
+    down = Math.max(1, Math.floor(cssHeight * ratio / picture.height));
     if (screen.width !== picture.width * across || screen.height !== picture.height * down) {
       screen.width = picture.width * across;
       screen.height = picture.height * down;
     }
     screen.style.width = `${cssWidth}px`;
     screen.style.height = `${cssHeight}px`;
-    const context = screen.getContext('2d');
-    context.imageSmoothingEnabled = false;
-    context.drawImage(picture, 0, 0, screen.width, screen.height);
+    screenContext.imageSmoothingEnabled = false;  // a new size forgets it
+    paint(0, 0, picture.width, picture.height);
   }
-  new ResizeObserver(paint).observe(screen.parentElement);
+  function paint(x, y, width, height) {
+    screenContext.drawImage(picture, x, y, width, height, x * across, y * down, width * across, height * down);
+  }
+  new ResizeObserver(([entry]) => {
+    stageSize = entry.contentRect;
+    layOut();
+  }).observe(screen.parentElement);
 
   let run = null;  // the viewer's run on the page now
 
@@ -273,15 +289,18 @@
   // The module's side of the display (platform/web/web_display.cpp).
   function displayFor(state) {
     return {
-      showPicture(rgba, width, height) {
+      // The part of the picture that changed, at (x, y) of a picture of
+      // width x height.
+      showPicture(rgba, x, y, changedWidth, changedHeight, width, height) {
         if (state.abandoned) return;
-        if (picture.width !== width || picture.height !== height) {
+        const resized = picture.width !== width || picture.height !== height;
+        if (resized) {
           picture.width = width;
           picture.height = height;
         }
-        picture.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
-        saveButton.disabled = false;
-        paint();
+        pictureContext.putImageData(new ImageData(rgba, changedWidth, changedHeight), x, y);
+        if (resized) layOut(); else paint(x, y, changedWidth, changedHeight);
+        if (saveButton.disabled) saveButton.disabled = false;
       },
       // The pace when it is not the period one, as the module says it. The
       // Pace control follows the pace keys, and the address with it, so
@@ -303,7 +322,7 @@
         overscanHint.hidden = !beyondRightEdge;
       },
       // A page is finished: its text goes to the page's readers, once.
-      pageShown(text) {
+      pageShown(text, drawnAt) {
         if (state.abandoned) return;
         ++state.pages;
         const what = state.file ? state.file.name : 'the sample';
@@ -312,6 +331,13 @@
         pageRead.textContent = `Page ${state.pages}:\n${text}`;
         document.body.dataset.pages = state.pages;
         if (state.pages === 1) document.body.dataset.firstPageMs = performance.now().toFixed(1);
+        // How long the page took from the key that asked for it: to its last
+        // character, and to the page shown.
+        if (state.keyMs !== null) {
+          document.body.dataset.drawingMs = (drawnAt - state.keyMs).toFixed(3);
+          document.body.dataset.pageMs = (performance.now() - state.keyMs).toFixed(3);
+        }
+        state.keyMs = null;
       },
       keyArrives() { return waitOfModule(state); },
       pause(milliseconds) { return waitOfModule(state, browserTurn(milliseconds).then(() => going)); },
@@ -342,7 +368,7 @@
     if (run) run.abandoned = true;
     const state = {
       file, path: pathFor(file), abandoned: false, wake: null, module: null, pages: 0, stderr: [],
-      screenText: '', errorReport: '', readFailure: '',
+      screenText: '', errorReport: '', readFailure: '', keyMs: null,
     };
     run = state;
     showSettings();
@@ -351,10 +377,9 @@
     saveButton.disabled = true;
     showRunning(false);
     // The screen is dark until the new run shows something.
-    const context = picture.getContext('2d');
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, picture.width, picture.height);
-    paint();
+    pictureContext.fillStyle = '#000';
+    pictureContext.fillRect(0, 0, picture.width, picture.height);
+    paint(0, 0, picture.width, picture.height);
     document.body.dataset.state = 'loading';
     document.body.dataset.pages = 0;
     delete document.body.dataset.status;
@@ -430,6 +455,7 @@
     state.module._free(keyName);
     state.module._free(codeName);
     if (!meaning) return false;
+    if (state.keyMs === null) state.keyMs = performance.now();
     if (meaning === kKeyFullScreen) switchFullScreen();
     setPaused(false);
     if (state.wake) state.wake();

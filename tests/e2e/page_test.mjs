@@ -264,7 +264,7 @@ test('the Pace control follows the pace keys and names the pace; Start again kee
   }
   const firstStart = await page.evaluate('document.body.dataset.startMs');
   await page.evaluate("document.getElementById('restart').click()");
-  await page.waitFor(`document.body.dataset.state === "running" && document.body.dataset.startMs !== "${firstStart}"`);
+  await page.waitFor(`document.body.dataset.startMs !== "${firstStart}" && document.body.dataset.pace`);
   assert.equal(await paceOfRun(page), '0.5x', 'the run again at the pace the keys chose');
 });
 
