@@ -53,8 +53,12 @@ constexpr int kKeyIgnored = 0;
 constexpr int kKeyTaken = 1;
 constexpr int kKeyFullScreen = 2;
 
-// The picture is handed to the page at most this often while it is drawn.
-constexpr double kFrameMilliseconds = 1000.0 / 60;
+// The picture is handed to the page at most this often while it is drawn:
+// 30 times a second shows the old machine's build-up as smoothly as a
+// screen's every frame would (it draws a few characters in that time), at
+// half the cost to the page's thread, which a change of the canvas takes
+// far more of than the drawing.
+constexpr double kFrameMilliseconds = 1000.0 / 30;
 // A key test takes well under a microsecond of drawing at the instant pace.
 constexpr int kPollsPerClockRead = 64;
 
