@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/font.h"
 
 namespace platform {
 namespace {
@@ -17,11 +18,12 @@ bool DrawsNothing(uint8_t character) {
 
 }  // namespace
 
-void PageText::Clear(int columnsShown) {
+void PageText::Clear(bool overscan) {
   cells_.fill(kBlank);
   column_ = 0;
   row_ = 0;
-  columnsShown_ = std::clamp(columnsShown, 0, kPageColumns);
+  // The viewer's first column lies two cells into the picture.
+  columnsShown_ = std::min((overscan ? kOverscanWidth : kScreenWidth) / kCellWidth - 2, kPageColumns);
 }
 
 void PageText::Take(uint8_t character) {

@@ -18,9 +18,9 @@ inline constexpr int kPageRows = 23;
 
 class PageText {
  public:
-  // A new page. `columnsShown`: how many of a line's columns the picture
-  // shows (the last two lie beyond it without overscan).
-  void Clear(int columnsShown);
+  // A new page, in a picture with or without the pixels beyond it: without
+  // them, a line's last two columns lie beyond the picture.
+  void Clear(bool overscan);
   void Take(uint8_t character);
   // The page's lines in UTF-8, one line feed between two, blanks at their
   // ends and empty lines after the last one dropped.

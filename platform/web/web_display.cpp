@@ -79,8 +79,7 @@ class WebDisplay final : public Host {
   void VideoModeSet(Machine& machine) override {
     shown_.SetOverscan(machine.overscan);
     redraw_ = true;
-    // The viewer's first column lies two cells into the picture.
-    pageText_.Clear((machine.overscan ? kOverscanWidth : kScreenWidth) / kCellWidth - 2);
+    pageText_.Clear(machine.overscan);
     ShowPace(machine, false);
   }
   void Poll(Machine& machine) override;
