@@ -50,7 +50,7 @@ uint8_t ReadCharacter(TextFile& file) {
     if (file.position >= file.end) Refill(file);
     if (file.position < file.end) character = file.buffer[file.position++];
   }
-  machine.host->FileCharacterRead(machine, ++machine.fileCharactersRead);
+  machine.host->FileCharacterRead(machine, ++machine.fileCharactersRead, character);
   return character;
 }
 
