@@ -1242,7 +1242,7 @@ TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
   }
   const Watch watch(firstPages);
   for (const fs::path& name : {out, scratch / "link", out / ".", out / "../out/"}) {
-    const ChildOutcome second = RunChild({kRender, "--animate", (scratch / "second.gif").string(), WELLO_SAMPLE,
+    const ChildOutcome second = RunChild({kRender, "--animate", (scratch / "second.gif").string(), wello_test::Sample(),
                                           name.string()});
     EXPECT_TRUE(second.exited && second.status == kWriteStatus) << name << ": " << second.Describe();
     EXPECT_EQ(second.err, "wello-render: " + name.string() + " is being written by another run\n") << name;
@@ -1253,7 +1253,7 @@ TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
   ::kill(first, SIGTERM);
   const int status = WaitForEnd(first);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-  const ChildOutcome next = RunChild({kRender, WELLO_SAMPLE, out.string()});
+  const ChildOutcome next = RunChild({kRender, wello_test::Sample(), out.string()});
   ASSERT_TRUE(next.exited && next.status == 0) << next.Describe();
   EXPECT_EQ(Listing(out), (std::set<std::string>{"page-001.png", "screen.txt"}));
 }
@@ -1267,6 +1267,7 @@ TEST(HostileInputs, ATakenTemporaryNameGivesWayToTheNext) {
   fs::create_directory(out);
   const std::string taken = (out / ".page-001.png.").string();
   const std::string outDir = out.string();
+  const std::string sample = wello_test::Sample();
   const pid_t child = ::fork();
   if (child == 0) {
     // The name of the run's first temporary: its own number, its first count.
@@ -1276,7 +1277,7 @@ TEST(HostileInputs, ATakenTemporaryNameGivesWayToTheNext) {
     if (file < 0 || ::write(file, "half", 4) != 4 || ::close(file) != 0) ::_exit(126);
     const int nothing = ::open("/dev/null", O_RDWR);
     ::dup2(nothing, 1);
-    ::execl(kRender.c_str(), kRender.c_str(), WELLO_SAMPLE, outDir.c_str(), static_cast<char*>(nullptr));
+    ::execl(kRender.c_str(), kRender.c_str(), sample.c_str(), outDir.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const int status = WaitForEnd(child);

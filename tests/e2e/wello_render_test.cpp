@@ -110,8 +110,8 @@ TEST(RenderTool, AnInkChangesTheColourOfLightGreenAndNoIndex) {
   const std::string folder = wello_test::FreshTemporaryFolder();
   const auto render = [&](const std::string& name, const std::string& options) {
     const std::string out = folder + "/" + name;
-    return RunRender(options + " --keys x@30 --animate " + out + ".gif " + WELLO_SAMPLE + " " + out) == 0 &&
-           RunRender(options + " --aspect 4:3 " + WELLO_SAMPLE + " " + out + "-43") == 0;
+    return RunRender(options + " --keys x@30 --animate " + out + ".gif " + wello_test::Sample() + " " + out) == 0 &&
+           RunRender(options + " --aspect 4:3 " + wello_test::Sample() + " " + out + "-43") == 0;
   };
   ASSERT_TRUE(render("default", ""));
   const wello_test::Decoded defaultFrames = wello_test::DecodeWhole(folder + "/default.gif");
