@@ -1231,7 +1231,7 @@ TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
   ScratchDir scratch;
   const fs::path out = scratch / "out";
   fs::create_directory(out);
-  fs::create_directory_symlink(out, scratch / "link");
+  fs::create_directory_symlink("out", scratch / "link");
   const pid_t first = Start({kRender, "/dev/zero", out.string()});
   const std::vector<fs::path> firstPages = {out / "page-001.png", out / "page-002.png", out / "page-003.png"};
   // All three: the encoder threads finish the pages in any order.

@@ -104,12 +104,13 @@ TEST(SettingHints, ColumnsBeyondThePictureAreHintedWhereACharacterLandsThere) {
       {"WELLO_OVERSCAN=1 given", std::string(80, 'x') + "\r\n", overscanOn, false},
   };
   for (const Row& row : rows) {
-    const HintRun run = ShowWithHints(WriteFixture(row.bytes, "wide.txt"), row.settings);
+    const std::string file = WriteFixture(row.bytes, "wide.txt");
+    const HintRun run = ShowWithHints(file, row.settings);
     EXPECT_EQ(run.title, row.hinted ? " (80 cols? WELLO_OVERSCAN=1)" : "") << row.name;
-    const bool lineWritten =
-        run.endLines.find("wide.txt\" has characters in columns 79 and 80, beyond the picture; to show them: "
-                           "WELLO_OVERSCAN=1 wello /") != std::string::npos;
-    EXPECT_EQ(lineWritten, row.hinted) << row.name << ": " << run.endLines;
+    const std::string line = "wello: \"" + file +
+                             "\" has characters in columns 79 and 80, beyond the picture; to show them: "
+                             "WELLO_OVERSCAN=1 wello " + file + "\n";
+    EXPECT_EQ(run.endLines, row.hinted ? line : "") << row.name;
   }
   const HintRun both = ShowWithHints(WriteFixture(std::string(80, 'x') + "\n", "both.txt"), {});
   EXPECT_EQ(both.title, " (UTF-8? WELLO_TEXT=auto; 80 cols? WELLO_OVERSCAN=1)");
