@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "encoders/animation_recorder.h"
+#include "encoders/file_sink.h"
 #include "encoders/gif_animation.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
@@ -72,7 +74,7 @@ Run RunFile(const std::string& file, const std::string& gifPath) {
   encoders::OutputFile gifFile;
   if (animated &&
       (gifFile.Open(gifPath, error) != encoders::OutputFile::Opened::kYes ||
-       !gif.Open(std::move(gifFile), platform::kScreenWidth, platform::kScreenHeight, platform::kScreenHeight,
+       !gif.Open(std::make_unique<encoders::FileSink>(std::move(gifFile)), platform::kScreenWidth, platform::kScreenHeight, platform::kScreenHeight,
                  platform::PcPalette(), error))) {
     std::fprintf(stderr, "pace_figures: %s\n", error.c_str());
     std::exit(1);

@@ -54,6 +54,10 @@ cases=(
   "animate-overscan --animate @GIF --overscan --aspect 4:3 --pace 20 lines.txt"
   "animate-keys --animate @GIF --keys Space@40,Esc@2000ms long.txt"
   "animate-bytes --animate @GIF --pace 50 bytes.bin"
+  "animate-hold0 --animate @GIF --hold 0 --keys Space,Space,Esc long.txt"
+  "animate-aspect --animate @GIF --aspect 4:3 --pace 30 utf8.txt"
+  "animate-overscan-pages --animate @GIF --overscan --hold 2.5 --keys Space,Space,Space,Esc long.txt"
+  "animate-instant --animate @GIF --pace instant --keys Space,Space,Space,Esc long.txt"
 )
 
 # Runs one build on one case into its own folder: out/ (the pictures and

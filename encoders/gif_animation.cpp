@@ -1,13 +1,11 @@
 #include "encoders/gif_animation.h"
 
-#include <gif_lib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
+#include <bit>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "encoders/bit_writer.h"
 #include "platform/machine.h"
@@ -20,6 +18,18 @@ namespace {
 constexpr int kPcColours = 16;
 constexpr int kLongestDelay = 65535;  // a frame's delay is a 16-bit count
 constexpr std::size_t kFewPixels = 640 * 28;  // two rows of text
+constexpr int kNoTransparency = -1;
+
+// The blocks' introducers and labels.
+constexpr uint8_t kExtension = 0x21;
+constexpr uint8_t kApplicationLabel = 0xFF;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr uint8_t kColourTableFlag = 0x80;
+constexpr uint8_t kEightBitColours = 0x70;  // the screen's colour resolution, 8 bits a primary
+constexpr uint8_t kLeaveInPlace = 1 << 2;   // the frame stays under the next one
+constexpr uint8_t kTransparencyFlag = 0x01;
 
 // The global colour table: the colours the viewer draws, the background and
 // light green. Two colours take codes of 3 bits to start with, where the 16
@@ -35,6 +45,19 @@ std::span<const uint8_t> FirstPcColours(int count) {
     return colours;
   }();
   return std::span<const uint8_t>(all).first(count);
+}
+
+// The bits of an index into a table of count colours (a power of 2).
+int TableBits(std::size_t count) { return std::countr_zero(count); }
+
+// Numbers are stored least significant byte first.
+void PutWord(std::vector<uint8_t>& out, int value) {
+  out.push_back(uint8_t(value));
+  out.push_back(uint8_t(value >> 8));
+}
+
+void PutText(std::vector<uint8_t>& out, std::string_view text) {
+  for (const char letter : text) out.push_back(uint8_t(letter));
 }
 
 // GIF's LZW, where a pixel may be sent as either of two values that show
@@ -142,58 +165,57 @@ bool GifAnimation::Compress(int minimumCodeSize, const uint8_t* values, const ui
   return out.size() <= most;
 }
 
-GifAnimation::~GifAnimation() {
-  if (gif_) {
-    int ignored = 0;
-    EGifCloseFile(gif_, &ignored);
+std::unique_ptr<GifAnimation> GifAnimation::Branch(std::unique_ptr<ByteSink> sink) const {
+  auto branch = std::make_unique<GifAnimation>();
+  branch->sink_ = std::move(sink);
+  branch->width_ = width_;
+  branch->height_ = height_;
+  branch->palette_ = palette_;
+  branch->frames_ = frames_;
+  branch->sourceLine_ = sourceLine_;
+  branch->previous_ = previous_;
+  return branch;
+}
+
+void GifAnimation::PutColourTable(std::span<const uint8_t> indices) {
+  for (const uint8_t index : indices) {
+    const platform::Rgb rgb = palette_[index];
+    out_.insert(out_.end(), {rgb.red, rgb.green, rgb.blue});
   }
 }
 
-bool GifAnimation::Failed(std::string& error, int code) {
-  error = "cannot write " + file_.Path() + ": " + (code == E_GIF_ERR_WRITE_FAILED ? std::strerror(errno) : GifErrorString(code));
-  return false;
+bool GifAnimation::Send(std::string& error) {
+  const bool sent = sink_->Write(out_, error);
+  out_.clear();
+  return sent;
 }
 
-ColorMapObject* GifAnimation::MakeColourMap(std::span<const uint8_t> indices) const {
-  std::array<GifColorType, 256> entries{};
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    const platform::Rgb rgb = palette_[indices[i]];
-    entries[i] = {rgb.red, rgb.green, rgb.blue};
-  }
-  return GifMakeMapObject(int(indices.size()), entries.data());
-}
-
-bool GifAnimation::Open(OutputFile file, int width, int height, int shownHeight, const platform::Palette& palette,
-                        std::string& error) {
-  file_ = std::move(file);
+bool GifAnimation::Open(std::unique_ptr<ByteSink> sink, int width, int height, int shownHeight,
+                        const platform::Palette& palette, std::string& error) {
+  sink_ = std::move(sink);
   width_ = width;
   height_ = height;
   palette_ = palette;
   // Each of the GIF's lines shows the picture's line under its middle.
   sourceLine_.resize(shownHeight);
   for (int line = 0; line < shownHeight; ++line) sourceLine_[line] = int((2 * int64_t(line) + 1) * height / (2 * shownHeight));
-  const int descriptor = file_.TakeDescriptor();
-  int code = 0;
-  gif_ = EGifOpenFileHandle(descriptor, &code);
-  if (!gif_) {
-    ::close(descriptor);
-    return Failed(error, code);
-  }
-  EGifSetGifVersion(gif_, true);
-  ColorMapObject* colours = MakeColourMap(kGlobalColours);
-  const int written = EGifPutScreenDesc(gif_, width, shownHeight, 8, 0, colours);
-  GifFreeMapObject(colours);
-  if (written == GIF_ERROR) return Failed(error, gif_->Error);
-  // Plays in a loop: the application extension that browsers know.
-  static const GifByteType kLoopForever[] = {1, 0, 0};
-  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-      EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
-      EGifPutExtensionBlock(gif_, sizeof kLoopForever, kLoopForever) == GIF_ERROR ||
-      EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
-    return Failed(error, gif_->Error);
-  }
+  // The header and the logical screen, with the global table; no
+  // background colour or pixel shape of its own.
+  out_.clear();
+  PutText(out_, "GIF89a");
+  PutWord(out_, width);
+  PutWord(out_, shownHeight);
+  out_.push_back(uint8_t(kColourTableFlag | kEightBitColours | (TableBits(kGlobalColours.size()) - 1)));
+  out_.insert(out_.end(), {0, 0});
+  PutColourTable(kGlobalColours);
+  // Plays in a loop: the application extension that browsers know, its
+  // sub-block 1 with a count of 0 (for ever).
+  const std::string_view application = "NETSCAPE2.0";
+  out_.insert(out_.end(), {kExtension, kApplicationLabel, uint8_t(application.size())});
+  PutText(out_, application);
+  out_.insert(out_.end(), {3, 1, 0, 0, 0});
   previous_.clear();
-  return true;
+  return Send(error);
 }
 
 bool GifAnimation::AddFrame(std::span<const uint8_t> picture, std::chrono::nanoseconds start,
@@ -256,9 +278,9 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   // own; in it, a transparent index that no changed pixel takes. Not in the
   // first frame, which has nothing under it.
   std::array<uint8_t, 256> index{};  // by PC colour; 0 for a colour the table lacks
-  int transparentIndex = NO_TRANSPARENT_COLOR;
+  int transparentIndex = kNoTransparency;
   bool plainFits = true;
-  ColorMapObject* map = nullptr;
+  std::span<const uint8_t> ownTable;  // empty for the global table
   int spare = -1;
   for (int i = 0; i < int(kGlobalColours.size()) && spare < 0; ++i) {
     if (!changedColours[kGlobalColours[i]]) spare = i;
@@ -274,9 +296,9 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
     for (int colour = 0; colour < 256; ++colour) index[colour] = uint8_t(colour);
     const auto unused = std::find(changedColours.begin(), changedColours.begin() + colours, false);
     if (!first && unused != changedColours.begin() + colours) transparentIndex = int(unused - changedColours.begin());
-    map = MakeColourMap(FirstPcColours(colours));
+    ownTable = FirstPcColours(colours);
   }
-  const int tableBits = map ? map->BitsPerPixel : gif_->SColorMap->BitsPerPixel;
+  const int tableBits = TableBits(ownTable.empty() ? kGlobalColours.size() : ownTable.size());
 
   // The ways of sending the pixels, in this order: as they are, unchanged
   // ones all transparent, and (in a frame of a few lines, where it is cheap)
@@ -285,7 +307,7 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   // transparency would only rename that colour: the codes would come out
   // as long, and the pixels go as they are.
   const bool onlyRenames = unchangedCount == 0 || (unchangedCount == 1 && !changedColours[unchangedColour]);
-  const bool withTransparency = transparentIndex != NO_TRANSPARENT_COLOR && !(plainFits && onlyRenames);
+  const bool withTransparency = transparentIndex != kNoTransparency && !(plainFits && onlyRenames);
   const std::size_t count = std::size_t(rect.width) * std::size_t(bottom - top);
   values_.resize(count);
   alternatives_.resize(withTransparency ? count : 0);
@@ -321,34 +343,29 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   }
   const std::vector<uint8_t>& compressed = compressed_[best];
   const bool transparent = !plainFits || best > 0;
-  if (!transparent) transparentIndex = NO_TRANSPARENT_COLOR;
+  if (!transparent) transparentIndex = kNoTransparency;
 
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.DelayTime = hundredths;
-  control.TransparentColor = transparentIndex;
-  GifByteType extension[4];
-  const std::size_t length = EGifGCBToExtension(&control, extension);
-  int written = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
-  if (written != GIF_ERROR) written = EGifPutImageDesc(gif_, rect.x, top, rect.width, bottom - top, false, map);
-  if (map) GifFreeMapObject(map);
-  // giflib keeps a copy of a frame's own colours until the next frame's
-  // descriptor, and drops it unfreed when that frame has none: the copy is
-  // not needed once the descriptor is written.
-  if (gif_->Image.ColorMap) {
-    GifFreeMapObject(gif_->Image.ColorMap);
-    gif_->Image.ColorMap = nullptr;
-  }
-  // The code size the image descriptor has sent is the table's.
-  for (std::size_t at = 0; at < compressed.size() && written != GIF_ERROR; at += 255) {
+  // The frame's delay and transparency, then where it goes, its own
+  // table, and its codes in sub-blocks of at most 255 bytes.
+  out_.insert(out_.end(), {kExtension, kGraphicControlLabel, 4});
+  out_.push_back(uint8_t(kLeaveInPlace | (transparentIndex != kNoTransparency ? kTransparencyFlag : 0)));
+  PutWord(out_, hundredths);
+  out_.insert(out_.end(), {uint8_t(transparentIndex), 0});
+  out_.push_back(kImageSeparator);
+  PutWord(out_, rect.x);
+  PutWord(out_, top);
+  PutWord(out_, rect.width);
+  PutWord(out_, bottom - top);
+  out_.push_back(ownTable.empty() ? 0 : uint8_t(kColourTableFlag | (tableBits - 1)));
+  PutColourTable(ownTable);
+  out_.push_back(uint8_t(codeSize));
+  for (std::size_t at = 0; at < compressed.size(); at += 255) {
     const std::size_t block = std::min<std::size_t>(255, compressed.size() - at);
-    std::array<GifByteType, 256> sub;
-    sub[0] = GifByteType(block);
-    std::copy_n(compressed.data() + at, block, sub.data() + 1);
-    written = EGifPutCodeNext(gif_, sub.data());
+    out_.push_back(uint8_t(block));
+    out_.insert(out_.end(), compressed.begin() + std::ptrdiff_t(at), compressed.begin() + std::ptrdiff_t(at + block));
   }
-  if (written != GIF_ERROR) written = EGifPutCodeNext(gif_, nullptr);
-  if (written == GIF_ERROR) return Failed(error, gif_->Error);
+  out_.push_back(0);
+  if (!Send(error)) return false;
   // Only the rectangle changed.
   if (first) previous_.resize(picture.size());
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
@@ -358,11 +375,8 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
 }
 
 bool GifAnimation::Close(std::string& error) {
-  int code = 0;
-  const int closed = EGifCloseFile(gif_, &code);
-  gif_ = nullptr;
-  if (closed == GIF_ERROR) return Failed(error, code);
-  return file_.Commit(error);
+  out_.assign(1, kTrailer);
+  return Send(error) && sink_->Finish(error);
 }
 
 }  // namespace encoders

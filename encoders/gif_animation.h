@@ -11,35 +11,38 @@
 // rows more uniform (fewer changes of value along them, which LZW codes
 // in fewer bits). The picture can be shown taller, its lines repeated as
 // the nearest line to each of the GIF's (the window's 4:3 shape). It plays
-// in a loop. A file takes its name only when complete (see OutputFile).
+// in a loop. The bytes go to their sink a frame at a time, as the frame is
+// made: a file's sink gives it its name only when complete (see FileSink).
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "encoders/animation_writer.h"
-#include "encoders/output_file.h"
+#include "encoders/byte_sink.h"
 #include "platform/palette.h"
-
-struct GifFileType;
-struct ColorMapObject;
 
 namespace encoders {
 
 class GifAnimation : public AnimationWriter {
  public:
   GifAnimation() = default;
-  ~GifAnimation() override;
   GifAnimation(const GifAnimation&) = delete;
   GifAnimation& operator=(const GifAnimation&) = delete;
 
-  // Starts the animation in an opened file, for pictures of width x height
-  // shown shownHeight lines tall, their indices in the palette's colours;
-  // on failure error names it and says why.
-  bool Open(OutputFile file, int width, int height, int shownHeight, const platform::Palette& palette,
+  // Starts the animation in its sink, for pictures of width x height shown
+  // shownHeight lines tall, their indices in the palette's colours; on
+  // failure error says why.
+  bool Open(std::unique_ptr<ByteSink> sink, int width, int height, int shownHeight, const platform::Palette& palette,
             std::string& error);
+
+  // The animation as written so far, going on into sink, which holds the
+  // bytes written so far: the same frames then give the same file, while
+  // this one goes on too.
+  std::unique_ptr<GifAnimation> Branch(std::unique_ptr<ByteSink> sink) const;
 
   // A delay beyond what one frame can hold continues in frames that change
   // nothing.
@@ -49,11 +52,11 @@ class GifAnimation : public AnimationWriter {
   std::chrono::nanoseconds Tick() const override { return std::chrono::milliseconds(10); }
   int Frames() const override { return frames_; }
 
-  // Ends the file and gives it its name.
+  // Ends the animation and finishes its sink.
   bool Close(std::string& error) override;
 
   // The file's size once closed; 0 for a pipe or a device.
-  int64_t Bytes() const { return file_.Bytes(); }
+  int64_t Bytes() const { return sink_->Bytes(); }
 
  private:
   bool PutFrame(std::span<const uint8_t> picture, int hundredths, std::string& error);
@@ -62,12 +65,13 @@ class GifAnimation : public AnimationWriter {
   // bytes (out is then in no particular state).
   bool Compress(int minimumCodeSize, const uint8_t* values, const uint8_t* alternatives, std::size_t count,
                 std::size_t most, std::vector<uint8_t>& out);
-  bool Failed(std::string& error, int code);
   // A table of the palette's colours at the indices given, in that order.
-  ColorMapObject* MakeColourMap(std::span<const uint8_t> indices) const;
+  void PutColourTable(std::span<const uint8_t> indices);
+  // The bytes made so far to the sink.
+  bool Send(std::string& error);
 
-  OutputFile file_;
-  GifFileType* gif_ = nullptr;
+  std::unique_ptr<ByteSink> sink_;
+  std::vector<uint8_t> out_;  // the bytes of the blocks being made
   int width_ = 0;
   int height_ = 0;
   platform::Palette palette_{};

@@ -9,12 +9,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "encoders/animation_recorder.h"
+#include "encoders/file_sink.h"
 #include "encoders/gif_animation.h"
 #include "encoders/output_file.h"
 #include "encoders/output_folder.h"
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
     const encoders::OutputFile::Opened opened = file.Open(options.animate, error);
     if (opened == encoders::OutputFile::Opened::kRefused) return Usage("--animate " + error);
     if (opened == encoders::OutputFile::Opened::kFailed ||
-        !gif.Open(std::move(file), shape.width, shape.height, shownHeight, machine.dac, error)) {
+        !gif.Open(std::make_unique<encoders::FileSink>(std::move(file)), shape.width, shape.height, shownHeight, machine.dac, error)) {
       std::fprintf(stderr, "wello-render: %s\n", error.c_str());
       return kWriteError;
     }

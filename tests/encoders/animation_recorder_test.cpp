@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "encoders/animation_recorder.h"
 #include "encoders/animation_writer.h"
+#include "encoders/file_sink.h"
 #include "encoders/gif_animation.h"
 #include "platform/machine.h"
 #include "platform/memory/key_script.h"
@@ -61,7 +63,7 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   const int width = shape.overscan ? platform::kOverscanWidth : platform::kScreenWidth;
   const int height = shape.overscan ? platform::kOverscanHeight : platform::kScreenHeight;
   const int shownHeight = shape.shownHeight ? shape.shownHeight : height;
-  EXPECT_TRUE(gif.Open(std::move(gifFile), width, height, shownHeight, platform::PcPalette(), error)) << error;
+  EXPECT_TRUE(gif.Open(std::make_unique<encoders::FileSink>(std::move(gifFile)), width, height, shownHeight, platform::PcPalette(), error)) << error;
   encoders::AnimationRecorder recorder(otherWriter ? *otherWriter : gif, hold, shape.overscan);
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "encoders/output_file.h"
+#include "encoders/file_sink.h"
 #include "platform/palette.h"
 #include "tests/support/gif_frames.h"
 #include "tests/support/viewer_harness.h"
@@ -59,7 +60,7 @@ TEST(GifAnimation, EveryFrameDecodesToItsPicture) {
     encoders::OutputFile file;
     ASSERT_EQ(file.Open(path, error), encoders::OutputFile::Opened::kYes) << error;
     encoders::GifAnimation gif;
-    ASSERT_TRUE(gif.Open(std::move(file), 640, 350, shownHeight, platform::PcPalette(), error)) << error;
+    ASSERT_TRUE(gif.Open(std::make_unique<encoders::FileSink>(std::move(file)), 640, 350, shownHeight, platform::PcPalette(), error)) << error;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       constexpr std::chrono::milliseconds kDelay{50};
       ASSERT_TRUE(gif.AddFrame(pictures[i], int(i) * kDelay, int(i + 1) * kDelay, error)) << error;
