@@ -13,6 +13,16 @@ AnimationRecorder::AnimationRecorder(AnimationWriter& writer, nanoseconds hold, 
   for (Frame& frame : frames_shown_) frame.picture.SetOverscan(overscan);
 }
 
+AnimationRecorder::AnimationRecorder(const AnimationRecorder& recorder, AnimationWriter& writer)
+    : writer_(writer),
+      hold_(recorder.hold_),
+      held_(recorder.held_),
+      started_(recorder.started_),
+      frames_shown_(recorder.frames_shown_),
+      current_(recorder.current_),
+      currentIsClear_(recorder.currentIsClear_),
+      error_(recorder.error_) {}
+
 nanoseconds AnimationRecorder::Time(const platform::Machine& machine) const {
   return platform::VirtualTime(machine.services, machine.pace) + held_;
 }

@@ -27,6 +27,9 @@ class AnimationRecorder {
 
   // overscan: the frames show the whole grid, as the pages do.
   AnimationRecorder(AnimationWriter& writer, std::chrono::nanoseconds hold, bool overscan = false);
+  // The recording as it stands, going on into another writer (one that
+  // holds what this one's writer was given so far).
+  AnimationRecorder(const AnimationRecorder& recorder, AnimationWriter& writer);
 
   // At every key test: a frame when one is due.
   void Watch(const platform::Machine& machine);

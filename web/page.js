@@ -32,6 +32,7 @@
   const endButton = document.getElementById('end');
   const restartButton = document.getElementById('restart');
   const saveButton = document.getElementById('save');
+  const saveGifButton = document.getElementById('save-gif');
   const viewing = document.getElementById('viewing');
   const paceShown = document.getElementById('pace-shown');
   const pauseButton = document.getElementById('pause');
@@ -300,7 +301,17 @@
         }
         pictureContext.putImageData(new ImageData(rgba, changedWidth, changedHeight), x, y);
         if (resized) layOut(); else paint(x, y, changedWidth, changedHeight);
-        if (saveButton.disabled) saveButton.disabled = false;
+        if (saveButton.disabled) saveButton.disabled = saveGifButton.disabled = false;
+      },
+      // The GIF of the run so far (a view of the module's memory, copied
+      // before the module goes on), saved as a file of the browser's.
+      animationMade(gif) {
+        if (!gif.length) return;
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([gif.slice()], { type: 'image/gif' }));
+        link.download = `${baseName(state)}.gif`;
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
       },
       // The pace when it is not the period one, as the module says it. The
       // Pace control follows the pace keys, and the address with it, so
@@ -367,14 +378,14 @@
   async function start(file) {
     if (run) run.abandoned = true;
     const state = {
-      file, path: pathFor(file), abandoned: false, wake: null, module: null, pages: 0, stderr: [],
+      file, path: pathFor(file), abandoned: false, wake: null, module: null, animated: null, pages: 0, stderr: [],
       screenText: '', errorReport: '', readFailure: '', keyMs: null,
     };
     run = state;
     showSettings();
     ended.hidden = true;
     restartButton.disabled = false;
-    saveButton.disabled = true;
+    saveButton.disabled = saveGifButton.disabled = true;
     showRunning(false);
     // The screen is dark until the new run shows something.
     pictureContext.fillStyle = '#000';
@@ -408,7 +419,7 @@
       wello: displayFor(state),
     });
     if (state.abandoned) return;
-    state.module = module;
+    state.module = state.animated = module;
     document.body.dataset.state = 'running';
     document.body.dataset.startMs = performance.now().toFixed(1);
     showRunning(true);
@@ -581,8 +592,12 @@
   }
 
   pauseButton.addEventListener('click', () => setPaused(!goOn));
+  // The name of a file saved from the run: the file viewed's without its
+  // extension.
+  const baseName = state => state && state.file ? state.file.name.replace(/\.[^.]*$/, '') : 'welcome';
+
   saveButton.addEventListener('click', event => {
-    const base = run && run.file ? run.file.name.replace(/\.[^.]*$/, '') : 'welcome';
+    const base = baseName(run);
     picture.toBlob(blob => {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
@@ -590,6 +605,12 @@
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     }, 'image/png');
+    backToPicture(event);
+  });
+
+  // The module of the run keeps its animation once the program has ended.
+  saveGifButton.addEventListener('click', event => {
+    if (run && run.animated) run.animated._WelloSaveAnimation();
     backToPicture(event);
   });
 

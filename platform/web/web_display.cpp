@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/picture/shown_picture.h"
 #include "platform/screen_text.h"
 #include "platform/web/browser_keys.h"
+#include "platform/web/page_animation.h"
 #include "platform/web/page_text.h"
 
 // The page's side: an object `wello` handed to the module when the page
@@ -38,6 +40,10 @@ EM_JS(void, PageShowHints, (bool utf8Text, bool beyondRightEdge), { Module.wello
 // The viewer reads a key, the page as it is shown, with its text and the
 // moment its drawing ended (before the picture went to the page).
 EM_JS(void, PagePageShown, (const char* text, double drawnAt), { Module.wello.pageShown(UTF8ToString(text), drawnAt); });
+// The GIF of the run so far, for the page to save.
+EM_JS(void, PageAnimationMade, (const uint8_t* bytes, int size), {
+  Module.wello.animationMade(new Uint8Array(HEAPU8.buffer, bytes, size));
+});
 // Hands control to the browser until the page has had a key pressed.
 EM_ASYNC_JS(void, PageKeyArrives, (), { await Module.wello.keyArrives(); });
 // Hands control to the browser for a while (0: for a moment): it draws the
@@ -65,6 +71,9 @@ constexpr int kPollsPerClockRead = 64;
 // The picture as the page takes it.
 std::array<uint8_t, kOverscanWidth * kOverscanHeight * 4> rgbaPicture;
 
+// The run's animation; the module runs the program once.
+PageAnimation animation;
+
 // The pace to the page, when it differs from the one the page shows.
 void ShowPace(const Machine& machine, bool byKey) {
   static std::string shown = "none yet";
@@ -78,6 +87,7 @@ class WebDisplay final : public Host {
  public:
   void VideoModeSet(Machine& machine) override {
     shown_.SetOverscan(machine.overscan);
+    animation.ModeSet(machine);
     redraw_ = true;
     pageText_.Clear(machine.overscan);
     ShowPace(machine, false);
@@ -148,6 +158,7 @@ void WebDisplay::PresentFrame(const Machine& machine, double now) {
 // at any pace come well within a frame. Drawing that catches up after a
 // sleep shows its frame when it sleeps again, unless that takes a frame.
 void WebDisplay::Poll(Machine& machine) {
+  animation.Watch(machine);
   if (++polls_ < kPollsPerClockRead) return;
   polls_ = 0;
   const double now = emscripten_get_now();
@@ -179,12 +190,14 @@ void WebDisplay::WaitForKey(Machine& machine) {
 // waiting is cleared at once, and is not worth a picture.
 void WebDisplay::KeyReadStarting(Machine& machine) {
   const double drawnAt = emscripten_get_now();
+  animation.KeyRead(machine);
   if (!KeyInBuffer(machine) && PictureOutdated(machine)) Present(machine);
   ShowHints(machine);
   PagePageShown(pageText_.Utf8().c_str(), drawnAt);
 }
 
 void WebDisplay::ProgramEnded(Machine& machine) {
+  animation.Ended(machine);
   if (machine.videoMode == kGraphicsMode) Present(machine);
   PageProgramEnded(ScreenText(machine).c_str(), errorReport_.c_str());
 }
@@ -218,6 +231,13 @@ bool WebPageUsable() { return true; }
 std::unique_ptr<Host> MakeWebDisplay(const Settings&) { return std::make_unique<WebDisplay>(); }
 
 }  // namespace platform
+
+// The page's Save GIF, while the program runs and once it has ended: the
+// page is handed the GIF, or nothing before the first picture.
+extern "C" EMSCRIPTEN_KEEPALIVE void WelloSaveAnimation() {
+  const std::vector<uint8_t> gif = platform::animation.SoFar(platform::activeMachine);
+  PageAnimationMade(gif.data(), static_cast<int>(gif.size()));
+}
 
 // The page's key events, while the program runs.
 extern "C" EMSCRIPTEN_KEEPALIVE int WelloKeyPressed(const char* key, const char* code, unsigned modifiers) {

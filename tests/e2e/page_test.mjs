@@ -395,6 +395,139 @@ test('Save picture as PNG saves the picture as wello-render writes it', async ()
   assert.equal(differingPixels(rgba(saved), rendered('two-pages.txt').pages[0]), 0);
 });
 
+// A GIF read back as a browser shows it: each frame drawn over the ones
+// before (transparent pixels leave them), as the RGB bytes of the whole
+// picture, with its delay in hundredths.
+function gifFrames(bytes) {
+  let at = 0;
+  const word = () => (at += 2, bytes[at - 2] | (bytes[at - 1] << 8));
+  const table = flags => (at += 3 << ((flags & 7) + 1), bytes.subarray(at - (3 << ((flags & 7) + 1)), at));
+  const subBlocks = () => {
+    const parts = [];
+    for (let size; (size = bytes[at++]) !== 0; at += size) parts.push(bytes.subarray(at, at + size));
+    return Buffer.concat(parts);
+  };
+  assert.equal(bytes.subarray(0, 6).toString('latin1'), 'GIF89a');
+  at = 6;
+  const width = word();
+  const height = word();
+  const screenFlags = bytes[at];
+  at += 3;
+  const globalTable = screenFlags & 0x80 ? table(screenFlags) : null;
+  const canvas = Buffer.alloc(width * height * 3);
+  const frames = [];
+  let control = { hundredths: 0, transparent: -1 };
+  for (;;) {
+    const introducer = bytes[at++];
+    if (introducer === 0x3b) return { width, height, frames };
+    if (introducer === 0x21) {
+      const label = bytes[at++];
+      const data = subBlocks();
+      if (label === 0xf9) control = { hundredths: data[1] | (data[2] << 8), transparent: data[0] & 1 ? data[3] : -1 };
+      continue;
+    }
+    assert.equal(introducer, 0x2c, `an image at byte ${at - 1}`);
+    const [left, top, across, down] = [word(), word(), word(), word()];
+    const flags = bytes[at++];
+    assert.equal(flags & 0x40, 0, 'no interlacing');
+    const colours = flags & 0x80 ? table(flags) : globalTable;
+    const minimumCodeSize = bytes[at++];
+    const indices = lzwDecoded(subBlocks(), minimumCodeSize, across * down);
+    for (let i = 0; i < indices.length; ++i) {
+      if (indices[i] === control.transparent) continue;
+      const to = ((top + Math.floor(i / across)) * width + left + (i % across)) * 3;
+      canvas.set(colours.subarray(indices[i] * 3, indices[i] * 3 + 3), to);
+    }
+    frames.push({ picture: Buffer.from(canvas), hundredths: control.hundredths });
+    control = { hundredths: 0, transparent: -1 };
+  }
+}
+
+// GIF's LZW: codes from the least significant bit on, growing a bit wide
+// as the table fills, the table emptied by the clear code.
+function lzwDecoded(data, minimumCodeSize, count) {
+  const clear = 1 << minimumCodeSize;
+  const out = new Uint8Array(count);
+  let filled = 0;
+  let strings, width, previous;
+  const reset = () => {
+    strings = Array.from({ length: clear + 2 }, (_, value) => [value]);
+    width = minimumCodeSize + 1;
+    previous = null;
+  };
+  reset();
+  let bits = 0;
+  let pending = 0;
+  for (let next = 0; ;) {
+    for (; pending < width; pending += 8) {
+      assert.ok(next < data.length, 'the codes end with the end code');
+      bits |= data[next++] << pending;
+    }
+    const code = bits & ((1 << width) - 1);
+    bits >>>= width;
+    pending -= width;
+    if (code === clear) {
+      reset();
+      continue;
+    }
+    if (code === clear + 1) break;
+    assert.ok(code <= strings.length && previous !== null || code < clear, `code ${code} is known`);
+    const string = code < strings.length ? strings[code] : [...previous, previous[0]];
+    if (previous && strings.length < 4096) {
+      strings.push([...previous, string[0]]);
+      if (strings.length === 1 << width && width < 12) ++width;
+    }
+    assert.ok(filled + string.length <= count, 'no more pixels than the frame holds');
+    out.set(string, filled);
+    filled += string.length;
+    previous = string;
+  }
+  assert.equal(filled, count, 'every pixel of the frame');
+  return out;
+}
+
+const rgbOf = rgba => Buffer.from(rgba.filter((_, i) => i % 4 !== 3));
+
+// The run's frames are wello-render's for the same keys, at the pace's own
+// build-up: the page records them in the machine's time, each page held a
+// second. The run so far ends on the second page, held.
+test('Save GIF after two pages saves the run so far: wello-render --animate\'s frames, the pages held a second', async () => {
+  const name = 'two-pages.txt';
+  const expected = rendered(name);
+  // At the instant pace each page is the one frame; at 16x the page builds
+  // up over frames of its own.
+  for (const { pace, buildsUp } of [{ pace: 'instant', buildsUp: false }, { pace: '16', buildsUp: true }]) {
+    const gif = join(work, `two-pages-${pace}.gif`);
+    execFileSync(welloRender, ['--pace', pace, '--animate', gif, name, join(work, `animated-${pace}`)], { cwd: work });
+    const recorded = gifFrames(readFileSync(gif));
+    const page = await openWith(name, { pace });
+    await page.press(kSpace);
+    await page.waitFor('document.body.dataset.pages === "2"');
+    const downloads = join(work, `gif-downloads-${pace}`);
+    mkdirSync(downloads);
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.evaluate("document.getElementById('save-gif').click()");
+    const saved = join(downloads, 'two-pages.gif');
+    for (let tries = 0; !existsSync(saved) || readFileSync(saved).at(-1) !== 0x3b; ++tries) {
+      assert.ok(tries < 400, `the GIF was saved at pace ${pace}`);
+      await new Promise(done => setTimeout(done, 25));
+    }
+    const shown = gifFrames(readFileSync(saved));
+    assert.deepEqual([shown.width, shown.height], [640, 350]);
+    const held = shown.frames.filter(frame => frame.hundredths >= 100);
+    assert.equal(held.length, 2, `two pages held at pace ${pace}`);
+    held.forEach((frame, i) => assert.ok(frame.picture.equals(rgbOf(expected.pages[i])), `page ${i + 1} at pace ${pace}`));
+    // wello-render's run goes on past the second page, which is its last
+    // frame, held until the run's end.
+    assert.equal(shown.frames.length, recorded.frames.length, `the frames at pace ${pace}`);
+    shown.frames.forEach((frame, i) => {
+      assert.ok(frame.picture.equals(recorded.frames[i].picture), `frame ${i} at pace ${pace}`);
+      if (i < shown.frames.length - 1) assert.equal(frame.hundredths, recorded.frames[i].hundredths, `frame ${i}'s delay`);
+    });
+    assert.equal(shown.frames.length > held.length, buildsUp, `the build-up's frames at pace ${pace}`);
+  }
+});
+
 test('a file the browser cannot read gets the usage screen, as wello-render shows it', async () => {
   const folder = join(work, 'a-folder');
   mkdirSync(folder);
