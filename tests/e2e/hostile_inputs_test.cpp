@@ -949,6 +949,9 @@ const std::vector<AnimationRow>& AnimationRows() {
          EXPECT_TRUE(::lstat("/dev/null", &status) == 0 && S_ISCHR(status.st_mode)) << row;
          EXPECT_TRUE(IsPng(out / "page-001.png")) << row;
        }},
+      {"/dev/full fails the GIF's first write with its reason, before any page is drawn",
+       [](const ScratchDir&, const fs::path&) { return AnimationSetup{"/dev/full"}; }, kWriteStatus,
+       "wello-render: cannot write /dev/full: No space left on device\n", ExpectNoPage},
       {"/dev/stdout, a pipe, carries the GIF and stays a link",
        [](const ScratchDir&, const fs::path&) { return AnimationSetup{"/dev/stdout"}; }, 0, "",
        [](const ScratchDir&, const fs::path&, const ChildOutcome& outcome, const AnimationSetup&,

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "encoders/file_sink.h"
+#include "encoders/memory_sink.h"
 #include "platform/palette.h"
 #include "tests/support/gif_frames.h"
 #include "tests/support/viewer_harness.h"
@@ -79,6 +81,63 @@ TEST(GifAnimation, EveryFrameDecodesToItsPicture) {
       EXPECT_EQ(decoded.frames[i].hundredths, 5) << "frame " << i;
     }
   }
+}
+
+// A branch taken between frames goes on as the animation would: it, and
+// the animation it was taken from, each make the bytes of one unbroken
+// animation of their frames (the pixels each frame changes are found
+// against the frames before the branch).
+TEST(GifAnimation, ABranchAndItsAnimationEachGoOnAsIfUnbroken) {
+  const auto inked = [](int top, int bottom, uint8_t colour) {
+    Picture picture(640 * 350, 0);
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 8; x < 400; x += 3) picture[y * 640 + x] = colour;
+    }
+    return picture;
+  };
+  const Picture first = inked(0, 14, platform::kLightGreen);
+  const Picture second = inked(0, 28, platform::kLightGreen);
+  const Picture grey = inked(14, 42, platform::kLightGrey);
+  const Picture more = inked(0, 56, platform::kLightGreen);
+  constexpr std::chrono::milliseconds kDelay{70};
+  const auto add = [&](encoders::GifAnimation& gif, const std::vector<const Picture*>& frames, int from) {
+    std::string error;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_TRUE(gif.AddFrame(*frames[i], int(from + i) * kDelay, int(from + i + 1) * kDelay, error)) << error;
+    }
+  };
+  const auto open = [](encoders::GifAnimation& gif, encoders::MemorySink*& bytes) {
+    auto sink = std::make_unique<encoders::MemorySink>();
+    bytes = sink.get();
+    std::string error;
+    EXPECT_TRUE(gif.Open(std::move(sink), 640, 350, 350, platform::PcPalette(), error)) << error;
+  };
+  const auto unbroken = [&](const std::vector<const Picture*>& frames) {
+    encoders::GifAnimation gif;
+    encoders::MemorySink* bytes = nullptr;
+    open(gif, bytes);
+    add(gif, frames, 0);
+    std::string error;
+    EXPECT_TRUE(gif.Close(error)) << error;
+    return bytes->Held();
+  };
+
+  encoders::GifAnimation gif;
+  encoders::MemorySink* bytes = nullptr;
+  open(gif, bytes);
+  add(gif, {&first, &second}, 0);
+  auto branchSink = std::make_unique<encoders::MemorySink>(bytes->Held());
+  encoders::MemorySink& branchBytes = *branchSink;
+  const std::unique_ptr<encoders::GifAnimation> branch = gif.Branch(std::move(branchSink));
+  add(*branch, {&grey, &more}, 2);
+  add(gif, {&more}, 2);
+  std::string error;
+  ASSERT_TRUE(branch->Close(error)) << error;
+  ASSERT_TRUE(gif.Close(error)) << error;
+  EXPECT_EQ(branch->Frames(), 4);
+  EXPECT_EQ(gif.Frames(), 3);
+  EXPECT_TRUE(branchBytes.Held() == unbroken({&first, &second, &grey, &more})) << "the branch";
+  EXPECT_TRUE(bytes->Held() == unbroken({&first, &second, &more})) << "the animation it was taken from";
 }
 
 }  // namespace
