@@ -7,6 +7,30 @@
 
 namespace platform {
 
+bool LaterFrames::AddFrame(std::span<const uint8_t> picture, std::chrono::nanoseconds start,
+                           std::chrono::nanoseconds end, std::string& error) {
+  if (!WriteHeld(error)) return false;
+  held_.assign(picture.begin(), picture.end());
+  start_ = start;
+  end_ = end;
+  return true;
+}
+
+int LaterFrames::Frames() const {
+  const bool heldShows = !held_.empty() && end_ / Tick() > start_ / Tick();
+  return gif_.Frames() + (heldShows ? 1 : 0);
+}
+
+bool LaterFrames::WriteHeld(encoders::GifAnimation& gif, std::string& error) const {
+  return held_.empty() || gif.AddFrame(held_, start_, end_, error);
+}
+
+bool LaterFrames::WriteHeld(std::string& error) {
+  const bool written = WriteHeld(gif_, error);
+  held_.clear();
+  return written;
+}
+
 void PageAnimation::ModeSet(const Machine& machine) {
   if (over_ || machine.videoMode != kGraphicsMode) return;
   if (!recorder_) {
@@ -17,7 +41,8 @@ void PageAnimation::ModeSet(const Machine& machine) {
     gif_ = std::make_unique<encoders::GifAnimation>();
     std::string error;  // memory takes every byte
     gif_->Open(std::move(sink), width, height, height, machine.dac, error);
-    recorder_.emplace(*gif_, kHold, machine.overscan);
+    later_ = std::make_unique<LaterFrames>(*gif_);
+    recorder_.emplace(*later_, kHold, machine.overscan);
   }
   recorder_->ModeSet(machine);
 }
@@ -34,11 +59,17 @@ void PageAnimation::KeyRead(const Machine& machine) {
   Bound(machine);
 }
 
+void PageAnimation::KeyWaited() {
+  std::string error;  // memory takes every byte
+  if (later_) later_->WriteHeld(error);
+}
+
 void PageAnimation::Ended(const Machine& machine) {
   if (!recorder_) return;
   ended_ = SoFar(&machine);
   over_ = true;
   recorder_.reset();
+  later_.reset();
   gif_.reset();
   bytes_ = nullptr;
 }
@@ -55,9 +86,10 @@ std::vector<uint8_t> PageAnimation::SoFar(const Machine* running) const {
   auto sink = std::make_unique<encoders::MemorySink>(bytes_->Held());
   encoders::MemorySink& held = *sink;
   const std::unique_ptr<encoders::GifAnimation> gif = gif_->Branch(std::move(sink));
+  std::string error;
+  later_->WriteHeld(*gif, error);
   encoders::AnimationRecorder recorder(*recorder_, *gif);
   recorder.Ended(*running);
-  std::string error;
   if (recorder.Failed() || recorder.Frames() == 0 || !gif->Close(error)) return {};
   return held.Take();
 }
