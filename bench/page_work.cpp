@@ -158,6 +158,82 @@ template <bool kUnrolledColumns>
   }
 }
 
+// ---- The row kernel: the page's work with the fewest instructions -------
+
+// For each capture column, where its pixel lands relative to the
+// character's cell: x to the right and the column's shift in lines.
+std::array<int, kCaptureColumns> MakeColumnOffsets() {
+  std::array<int, kCaptureColumns> offsets{};
+  for (int x = 0; x < kCaptureColumns; ++x) offsets[x] = kShifts[x] * kWidth + x;
+  return offsets;
+}
+const std::array<int, kCaptureColumns> kColumnOffsets = MakeColumnOffsets();
+
+// The capture columns whose shift is at most s, for s = -1, 0, +1.
+constexpr uint32_t ColumnsShiftedAtMost(const std::array<int, kCaptureColumns>& shifts, int s) {
+  uint32_t columns = 0;
+  for (int x = 0; x < kCaptureColumns; ++x) columns |= uint32_t{shifts[x] <= s} << x;
+  return columns;
+}
+
+// Bit x set for each of the eight pixels of a line that is not background:
+// the high bit of every byte that is not zero, gathered into the low byte.
+inline uint32_t LitPixels(uint64_t line) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const uint64_t high = (((line & kLow7) + kLow7) | line) & ~kLow7;
+  return static_cast<uint32_t>((high * 0x0002040810204081) >> 56);
+}
+
+// The same work row by row: the glyph's 14 lines stored into the scratch
+// cell, the capture's 15 lines read back, each as one word and a byte, then
+// erased the same way, and each lit pixel written with one store at its
+// line's place plus its column's offset. Every pixel the rules
+// read, erase or light is read, erased or lit; only the width of the loads
+// and stores of the scratch cell is the kernel's own.
+[[gnu::noinline]] void DrawPageRows(Picture& picture, const std::vector<PlacedCharacter>& drawn) {
+  uint8_t* const pixels = picture.data();
+  std::memset(pixels, 0, picture.size());
+  uint32_t atMost[3];
+  for (int s = -1; s <= 1; ++s) atMost[s + 1] = ColumnsShiftedAtMost(kShifts, s);
+  for (const PlacedCharacter& c : drawn) {
+    if (DrawsGlyph(c.ch)) {
+      const platform::FontGlyph& glyph = platform::kPcFont[c.ch];
+#pragma GCC unroll 14
+      for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
+    }
+    const int left = (c.col + 1) * kCellWidth;
+    const int top = (c.row + 1) * kCellHeight;
+    // The columns kept: none past the picture's right edge.
+    const uint32_t keptColumns = left >= kWidth ? 0 : (uint32_t{1} << std::min(kCaptureColumns, kWidth - left)) - 1;
+    const std::size_t cell = std::size_t(top) * kWidth + left;
+    // The whole capture is read before anything is stored, so that no read
+    // waits on a store whose place depends on what was read.
+    std::array<uint32_t, kCaptureLines> lit;
+#pragma GCC unroll 15
+    for (int y = 0; y < kCaptureLines; ++y) {
+      const uint8_t* const line = pixels + y * kWidth;
+      uint64_t eight;
+      std::memcpy(&eight, line, 8);
+      lit[y] = LitPixels(eight) | uint32_t{line[8] != 0} << 8;
+    }
+#pragma GCC unroll 15
+    for (int y = 0; y < kCaptureLines; ++y) {
+      const uint64_t zero = 0;
+      std::memcpy(pixels + y * kWidth, &zero, 8);
+      pixels[y * kWidth + 8] = 0;
+    }
+#pragma GCC unroll 15
+    for (int y = 0; y < kCaptureLines; ++y) {
+      // A column lands on line top + y + shift, kept while above the
+      // picture's lower edge.
+      const int room = kHeight - 1 - top - y;
+      uint32_t kept = lit[y] & keptColumns & (room >= 1 ? ~0u : room >= -1 ? atMost[room + 1] : 0);
+      const std::size_t at = cell + y * kWidth;
+      for (; kept != 0; kept &= kept - 1) pixels[at + kColumnOffsets[std::countr_zero(kept)]] = kInk;
+    }
+  }
+}
+
 // ---- The viewer -------------------------------------------------------
 
 // The page's bytes given again and again, in the viewer's 128-byte refills.
@@ -233,13 +309,18 @@ bool Measure(const char* name, const std::string& text, int rounds) {
   DrawPageWork<false>(*kernelPicture, page.drawn);
   auto unrolledPicture = std::make_unique<Picture>();
   DrawPageWork<true>(*unrolledPicture, page.drawn);
+  auto rowsPicture = std::make_unique<Picture>();
+  DrawPageRows(*rowsPicture, page.drawn);
   if (DrawWithViewer(page, kPagesPerRound, platform::kInstantPace, viewerPicture.get()) != kPagesPerRound ||
-      *viewerPicture != *kernelPicture || *unrolledPicture != *kernelPicture) {
-    std::printf("%s: the viewer's picture is not the kernel's\n", name);
+      *viewerPicture != *kernelPicture || *unrolledPicture != *kernelPicture || *rowsPicture != *kernelPicture) {
+    std::printf("%s: the viewer's picture is not the kernels'\n", name);
     return false;
   }
-  std::vector<double> looped, unrolled, instant, counted;
+  std::vector<double> rows, looped, unrolled, instant, counted;
   for (int round = 0; round < rounds; ++round) {
+    rows.push_back(MicrosecondsAPage([&] {
+      for (int copy = 0; copy < kPagesPerRound; ++copy) DrawPageRows(*rowsPicture, page.drawn);
+    }));
     looped.push_back(MicrosecondsAPage([&] {
       for (int copy = 0; copy < kPagesPerRound; ++copy) DrawPageWork<false>(*kernelPicture, page.drawn);
     }));
@@ -249,9 +330,12 @@ bool Measure(const char* name, const std::string& text, int rounds) {
     instant.push_back(MicrosecondsAPage([&] { DrawWithViewer(page, kPagesPerRound, platform::kInstantPace, nullptr); }));
     counted.push_back(MicrosecondsAPage([&] { DrawWithViewer(page, kPagesPerRound, platform::kPeriodPace, nullptr); }));
   }
-  const double work = std::min(Median(looped), Median(unrolled));
-  std::printf("%s: %zu characters plotted, the same picture; kernel %.1f us a page (columns in a loop %.1f, unrolled %.1f)\n",
-              name, page.drawn.size(), work, Median(looped), Median(unrolled));
+  const double columns = std::min(Median(looped), Median(unrolled));
+  const double work = std::min(Median(rows), columns);
+  std::printf("%s: %zu characters plotted, the same picture; kernel %.1f us a page (row kernel %.1f; "
+              "column kernel %.1f: columns in a loop %.1f, unrolled %.1f)\n",
+              name, page.drawn.size(), work, Median(rows), columns, Median(looped), Median(unrolled));
+  std::printf("  column kernel:                 %7.1f us a page  %.2fx the kernel\n", columns, columns / work);
   std::printf("  viewer, instant pace:          %7.1f us a page  %.2fx the kernel\n", Median(instant),
               Median(instant) / work);
   std::printf("  viewer, services counted:      %7.1f us a page  %.2fx the kernel\n", Median(counted),
