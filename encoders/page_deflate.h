@@ -5,9 +5,11 @@
 // row's cells are compared, by their masks of ink sixteen at a time, with
 // background, the line above and the line a glyph row (14 lines) above; a
 // run of three or more cells of one kind is sent as a match (background as
-// a match at distance 1), and any other cell as its four literals in one
-// code. The codes are fixed, chosen for such pictures, so that the stream
-// is written in one pass with no search. bench/README.md has the figures.
+// a match at distance 1). Any other cell starts a match of the cells last
+// seen with the same masks, anywhere in the window, where four or more of
+// them are the same, and is sent as its four literals otherwise. The parse
+// is counted, and the codes are made for the picture from the counts.
+// bench/README.md has the figures.
 
 #include <cstdint>
 #include <memory>
@@ -34,12 +36,22 @@ class PageDeflater {
                std::vector<uint8_t>& out);
 
  private:
+  struct SymbolCounts;
   struct Codes;
-  class RowWriter;
+  class RowParser;
+  // The cells looked up for matches of earlier ones: 2^kEarlierBits slots.
+  static constexpr int kEarlierBits = 14;
 
-  std::unique_ptr<Codes> codes_;  // for the last picture's ink and row length
-  // Of the row being sent, a bit for each cell: background, the same as the
-  // line above, the same as the glyph row above, and cells that start a
+  // The parse of the picture: a word for each byte, cell or match.
+  std::vector<uint32_t> tokens_;
+  std::unique_ptr<SymbolCounts> counts_;
+  // The last cell seen with the masks of each slot's four cells, as its row
+  // and cell, plus 1 (0: none); left from picture to picture, since every
+  // match is checked against the picture's own masks.
+  std::vector<uint32_t> earlier_;
+  std::vector<uint32_t> chain_;
+  // Of the row being parsed, a bit for each cell: background, the same as
+  // the line above, the same as the glyph row above, and cells that start a
   // run of three of one of them.
   std::vector<uint64_t> background_;
   std::vector<uint64_t> sameAbove_;
