@@ -210,10 +210,13 @@ int DistanceSymbol(std::size_t distance) {
   return 2 * top + int((n >> (top - 1)) & 1);
 }
 
-// A token of the parse, one word: a byte, a cell of four bytes by its mask
-// of ink, or a match of a length and a distance.
-constexpr uint32_t kCellToken = 1u << 30;
+// A token of the parse, one word: a byte; up to 63 cells of four bytes
+// each, as their count and where their masks of ink start; or a match of a
+// length and a distance.
+constexpr uint32_t kCellsToken = 1u << 30;
 constexpr uint32_t kMatchToken = 2u << 30;
+constexpr std::size_t kMostCellsAToken = 63;
+constexpr std::size_t kMostMasks = std::size_t{1} << 24;  // where a token's cells start
 constexpr uint32_t MatchToken(std::size_t length, std::size_t distance) {
   return kMatchToken | uint32_t(length - kShortestMatch) << 15 | uint32_t(distance - 1);
 }
@@ -224,7 +227,10 @@ constexpr uint32_t MatchToken(std::size_t length, std::size_t distance) {
 struct PageDeflater::SymbolCounts {
   std::array<uint32_t, kLiteralCodes> literals{};
   std::array<uint32_t, kDistanceCodes> distances{};
-  std::array<uint32_t, 256> cells{};  // by mask; their bytes go to literals once the parse is done
+  // Cells by mask, in four tallies taken by turns, so that a run of one
+  // mask does not wait on its own count; their bytes go to literals once
+  // the parse is done.
+  std::array<std::array<uint32_t, 256>, 4> cells{};
 };
 
 // The codes of one picture, made for how often its parse sends each symbol.
@@ -236,10 +242,12 @@ struct PageDeflater::Codes {
   std::vector<Code> header;  // the block's header whole
 
   Codes(uint8_t ink, SymbolCounts& counts) {
+    std::array<uint32_t, 256> cellCounts{};
     for (int mask = 0; mask < 256; ++mask) {
-      if (counts.cells[mask] == 0) continue;
+      for (const auto& tally : counts.cells) cellCounts[mask] += tally[mask];
+      if (cellCounts[mask] == 0) continue;
       const uint32_t cell = CellOfMask(mask, ink);
-      for (std::size_t byte = 0; byte < kCellBytes; ++byte) counts.literals[uint8_t(cell >> (8 * byte))] += counts.cells[mask];
+      for (std::size_t byte = 0; byte < kCellBytes; ++byte) counts.literals[uint8_t(cell >> (8 * byte))] += cellCounts[mask];
     }
     counts.literals[kEndOfBlock] = 1;
     // Two distance codes at least, so that the code is complete.
@@ -252,7 +260,7 @@ struct PageDeflater::Codes {
     literals = CanonicalCodes(literalLengths);
     distances = CanonicalCodes(distanceLengths);
     for (int mask = 0; mask < 256; ++mask) {
-      if (counts.cells[mask] == 0) continue;
+      if (cellCounts[mask] == 0) continue;
       const uint32_t cell = CellOfMask(mask, ink);
       uint64_t bits = 0;
       int length = 0;
@@ -368,8 +376,8 @@ class PageDeflater::RowParser {
         sameAbove_(deflater.sameAbove_),
         sameGlyphAbove_(deflater.sameGlyphAbove_),
         starts_(deflater.starts_),
-        earlier_(deflater.earlier_),
-        chain_(deflater.chain_) {
+        bandMatches_(deflater.bandMatches_),
+        bandStarts_(deflater.bandStarts_) {
     for (std::vector<uint64_t>* bits : {&background_, &sameAbove_, &sameGlyphAbove_, &starts_}) {
       bits->assign(cells_ / 64 + 2, 0);
     }
@@ -383,12 +391,15 @@ class PageDeflater::RowParser {
     MarkCells(y);
     bool blank = data_[rowStart] == 0 && RunFrom(background_, 0) >= cells_;
     Byte(rowStart);
-    const bool lookUp = row_ <= kWindow && cells_ < kMostCellsLookedUp && y < kMostRowsLookedUp;
+    // The matches of the row's band, if it has any.
+    const std::size_t band = y / kBandRows;
+    nextBandMatch_ = band < bandStarts_.size() ? bandStarts_[band] : 0;
+    bandMatchesEnd_ = band + 1 < bandStarts_.size() ? bandStarts_[band + 1] : nextBandMatch_;
+    const bool lookUp = nextBandMatch_ < bandMatchesEnd_;
     for (std::size_t c = 0; c < cells_;) {
       if (pendingLength_ > 0) {
         const std::size_t run = RunFrom(Kind(pendingKind_), c);
         if (run > 0) {
-          if (lookUp && pendingKind_ != kBackground) Keep(y, c, c + run, inkMasks);
           pendingLength_ += run * kCellBytes;
           c += run;
           continue;
@@ -399,16 +410,13 @@ class PageDeflater::RowParser {
         // Cells up to the next run, each as its literals unless it starts a
         // match of cells parsed before.
         const std::size_t next = NextFrom(starts_, c, cells_);
-        while (c < next) {
-          const Earlier earlier = lookUp ? FindEarlier(y, c, inkMasks) : Earlier{};
-          if (earlier.cells > 0) {
-            Match(earlier.cells * kCellBytes, earlier.distance);
-            Keep(y, c + 1, c + earlier.cells, inkMasks);
-            c += earlier.cells;
-            break;
-          }
-          ++counts_.cells[inkMasks[c]];
-          *tokens_++ = kCellToken | inkMasks[c++];
+        const std::size_t first = c;
+        Earlier earlier;
+        while (c < next && (earlier = lookUp ? FindEarlier(y, c, inkMasks) : Earlier{}).cells == 0) ++c;
+        Cells(y * inkCells_.rowBytes + first, c - first);
+        if (earlier.cells > 0) {
+          Match(earlier.cells * kCellBytes, earlier.distance);
+          c += earlier.cells;
         }
         continue;
       }
@@ -424,11 +432,9 @@ class PageDeflater::RowParser {
         const Earlier earlier = FindEarlier(y, c, inkMasks);
         if (earlier.cells > runs[best] + kLongerEarlierMatch) {
           Match(earlier.cells * kCellBytes, earlier.distance);
-          Keep(y, c + 1, c + earlier.cells, inkMasks);
           c += earlier.cells;
           continue;
         }
-        Keep(y, c + 1, c + runs[best], inkMasks);
       }
       pendingKind_ = best;
       pendingStart_ = rowStart + 1 + c * kCellBytes;
@@ -449,28 +455,11 @@ class PageDeflater::RowParser {
   }
 
  private:
-  // Positions are looked up as a row and a cell of 16 bits each.
-  static constexpr std::size_t kMostCellsLookedUp = 1 << 16;
-  static constexpr std::size_t kMostRowsLookedUp = 1 << 16;
   static constexpr std::size_t kShortestEarlierMatch = 4;  // cells: fewer cost more than their literals
-  static constexpr int kChain = 4;
   static constexpr std::size_t kLongerEarlierMatch = 1;    // cells more than a run, to pay for its distance
 
   const std::vector<uint64_t>& Kind(int kind) const {
     return kind == kBackground ? background_ : kind == kLineAbove ? sameAbove_ : sameGlyphAbove_;
-  }
-
-  // Cells from c on, up to end, kept as the last of their masks.
-  void Keep(std::size_t y, std::size_t c, std::size_t end, const uint8_t* inkMasks) {
-    end = std::min(end, cells_ + 1 - kShortestEarlierMatch);
-    for (; c < end; ++c) {
-      uint32_t key;
-      std::memcpy(&key, inkMasks + c, sizeof key);
-      uint32_t& slot = earlier_[(key * 2654435761u) >> (32 - kEarlierBits)];
-      const std::size_t here = y * cells_ + c;
-      if (here < chain_.size()) chain_[here] = slot;
-      slot = uint32_t(y << 16 | c) + 1;
-    }
   }
 
   struct Earlier {
@@ -478,42 +467,22 @@ class PageDeflater::RowParser {
     std::size_t distance = 0;
   };
 
-  // Cell c of row y and the cells after it as a match of the cells last
-  // seen with the same four masks, when they are still in the window and
-  // at least four of them are the same. Every cell looked up is kept as
-  // the last one of its masks.
+  // Cell c of row y and the cells after it as a match of earlier cells,
+  // where a match of its band's columns covers c and at least four of the
+  // row's cells are the same there too.
   Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks) {
-    if (c + kShortestEarlierMatch > cells_) return {};
-    uint32_t key;
-    std::memcpy(&key, inkMasks + c, sizeof key);
-    uint32_t& slot = earlier_[(key * 2654435761u) >> (32 - kEarlierBits)];
-    uint32_t seen = slot;
-    slot = uint32_t(y << 16 | c) + 1;
-    const std::size_t here = y * cells_ + c;
-    if (here < chain_.size()) chain_[here] = seen;
-    Earlier best;
-    for (int tries = 0; tries < kChain && seen != 0; ++tries) {
-      // The slot may hold a cell of an earlier picture: one that lies after
-      // this one or outside the row is no match.
-      const std::size_t seenRow = (seen - 1) >> 16;
-      const std::size_t seenCell = (seen - 1) & 0xFFFF;
-      if (seenCell >= cells_ || seenRow > y || (seenRow == y && seenCell >= c)) break;
-      const std::size_t distance = (y - seenRow) * row_ + kCellBytes * c - kCellBytes * seenCell;
-      if (distance > kWindow) break;
-      const uint8_t* seenMasks = inkCells_.masks.data() + seenRow * inkCells_.rowBytes + seenCell;
-      const std::size_t most = std::min(cells_ - c, cells_ - seenCell);
-      const std::size_t cells = SameMasks(seenMasks, inkMasks + c, most);
-      if (cells > best.cells) {
-        best = {cells, distance};
-        if (cells == most) break;
-      }
-      const std::size_t there = seenRow * cells_ + seenCell;
-      const uint32_t before = there < chain_.size() ? chain_[there] : 0;
-      if (before >= seen) break;
-      seen = before;
+    const std::vector<BandMatch>& matches = bandMatches_;
+    while (nextBandMatch_ < bandMatchesEnd_ && matches[nextBandMatch_].cell + matches[nextBandMatch_].cells <= c) {
+      ++nextBandMatch_;
     }
-    if (best.cells < kShortestEarlierMatch) return {};
-    return best;
+    if (nextBandMatch_ == bandMatchesEnd_ || matches[nextBandMatch_].cell > c) return {};
+    const BandMatch& match = matches[nextBandMatch_];
+    const std::size_t seenRow = y - match.rows;
+    const std::size_t seenCell = std::size_t(std::ptrdiff_t(c) - match.cellsBack);
+    const uint8_t* seenMasks = inkCells_.masks.data() + seenRow * inkCells_.rowBytes + seenCell;
+    const std::size_t cells = SameMasks(seenMasks, inkMasks + c, std::min(cells_ - c, cells_ - seenCell));
+    if (cells < kShortestEarlierMatch) return {};
+    return {cells, std::size_t(std::ptrdiff_t(match.rows * row_) + std::ptrdiff_t(kCellBytes) * match.cellsBack)};
   }
 
   // Which cells of row y are background, the same as the line above and the
@@ -574,6 +543,15 @@ class PageDeflater::RowParser {
     Literal(data_[at]);
   }
 
+  // Count cells as their literals, from masks[at] on.
+  void Cells(std::size_t at, std::size_t count) {
+    const uint8_t* masks = inkCells_.masks.data() + at;
+    for (std::size_t i = 0; i < count; ++i) ++counts_.cells[i % 4][masks[i]];
+    for (; count > 0; count -= std::min(count, kMostCellsAToken), at += kMostCellsAToken) {
+      *tokens_++ = kCellsToken | uint32_t(std::min(count, kMostCellsAToken)) << 24 | uint32_t(at);
+    }
+  }
+
   void Literal(uint8_t byte) {
     ++counts_.literals[byte];
     *tokens_++ = byte;
@@ -622,8 +600,10 @@ class PageDeflater::RowParser {
   std::vector<uint64_t>& sameAbove_;
   std::vector<uint64_t>& sameGlyphAbove_;
   std::vector<uint64_t>& starts_;
-  std::vector<uint32_t>& earlier_;
-  std::vector<uint32_t>& chain_;
+  const std::vector<BandMatch>& bandMatches_;
+  const std::vector<std::size_t>& bandStarts_;
+  std::size_t nextBandMatch_ = 0;  // of the row's band
+  std::size_t bandMatchesEnd_ = 0;
   int pendingKind_ = kBackground;  // the held match
   std::size_t pendingStart_ = 0;
   std::size_t pendingLength_ = 0;
@@ -631,11 +611,103 @@ class PageDeflater::RowParser {
 
 PageDeflater::PageDeflater() : counts_(std::make_unique<SymbolCounts>()), earlier_(std::size_t{1} << kEarlierBits) {}
 
+void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const InkCells& cells) {
+  bandMatches_.clear();
+  bandStarts_.clear();
+  const std::size_t columns = (rowBytes - 1) / kCellBytes;
+  const std::size_t bands = height / kBandRows;
+  const std::size_t bandBytes = rowBytes * kBandRows;
+  if (bandBytes > kWindow || columns == 0 || columns >= (1 << 16) || bands >= (1 << 15)) return;
+  // Each column of a band as one word: its masks shifted in a line at a
+  // time, sixteen columns at once where the processor can.
+  signatures_.resize(bands * columns + 1);
+  for (std::size_t band = 0; band < bands; ++band) {
+    uint32_t* signature = signatures_.data() + band * columns;
+    const uint8_t* masks = cells.masks.data() + band * kBandRows * cells.rowBytes;
+    std::size_t c = 0;
+#ifdef __SSE2__
+    for (; c + 16 <= columns; c += 16) {
+      const __m128i zero = _mm_setzero_si128();
+      __m128i words[4] = {zero, zero, zero, zero};
+      for (std::size_t line = 1; line + 1 < kBandRows; ++line) {
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + line * cells.rowBytes + c));
+        const __m128i low = _mm_unpacklo_epi8(mask, zero);
+        const __m128i high = _mm_unpackhi_epi8(mask, zero);
+        const __m128i lines[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        for (int i = 0; i < 4; ++i) {
+          words[i] = _mm_xor_si128(_mm_or_si128(_mm_slli_epi32(words[i], 5), _mm_srli_epi32(words[i], 27)), lines[i]);
+        }
+      }
+      for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(signature + c + 4 * i), words[i]);
+    }
+#endif
+    for (; c < columns; ++c) {
+      uint32_t word = 0;
+      for (std::size_t line = 1; line + 1 < kBandRows; ++line) word = std::rotl(word, 5) ^ masks[line * cells.rowBytes + c];
+      signature[c] = word;
+    }
+  }
+  if (chain_.size() < bands * columns) chain_.resize(bands * columns);
+  const auto SlotOf = [](uint32_t first, uint32_t second) {
+    return ((uint64_t{first} << 32 | second) * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits);
+  };
+  // Greedy over the columns, band after band: the longest run of columns
+  // the same as earlier ones among the last few with the same two columns,
+  // within the window.
+  constexpr int kTries = 8;
+  const auto keep = [&](std::size_t band, std::size_t c) {
+    if (c + 1 >= columns) return;
+    const uint32_t* signature = signatures_.data() + band * columns + c;
+    uint32_t& slot = earlier_[SlotOf(signature[0], signature[1])];
+    chain_[band * columns + c] = slot;
+    slot = uint32_t(band << 16 | c) + 1;
+  };
+  std::fill(earlier_.begin(), earlier_.end(), 0);
+  for (std::size_t band = 0; band < bands; ++band) {
+    bandStarts_.push_back(bandMatches_.size());
+    const uint32_t* signature = signatures_.data() + band * columns;
+    for (std::size_t c = 0; c < columns;) {
+      BandMatch best;
+      if (signature[c] != 0 && c + 1 < columns) {
+        uint32_t& slot = earlier_[SlotOf(signature[c], signature[c + 1])];
+        uint32_t seen = slot;
+        for (int tries = 0; tries < kTries && seen != 0; ++tries) {
+          const std::size_t seenBand = (seen - 1) >> 16;
+          const std::size_t seenCell = (seen - 1) & 0xFFFF;
+          const std::size_t distance = (band - seenBand) * bandBytes + kCellBytes * c - kCellBytes * seenCell;
+          if (distance > kWindow) break;
+          const uint32_t* seenSignature = signatures_.data() + seenBand * columns + seenCell;
+          const std::size_t most = std::min(columns - c, columns - seenCell);
+          // Two blank columns end it: what follows is background, sent as a
+          // run for less.
+          std::size_t same = 0;
+          while (same < most && seenSignature[same] == signature[c + same] &&
+                 (signature[c + same] != 0 || same + 1 >= most || signature[c + same + 1] != 0)) {
+            ++same;
+          }
+          if (same > best.cells) best = {c, same, (band - seenBand) * kBandRows, std::ptrdiff_t(c) - std::ptrdiff_t(seenCell)};
+          seen = chain_[seenBand * columns + seenCell];
+        }
+      }
+      if (best.cells >= kShortestBandMatch) {
+        bandMatches_.push_back(best);
+        for (std::size_t k = 0; k < best.cells; ++k) keep(band, c + k);
+        c += best.cells;
+      } else {
+        keep(band, c);
+        ++c;
+      }
+    }
+  }
+  bandStarts_.push_back(bandMatches_.size());
+}
+
 PageDeflater::~PageDeflater() = default;
 
 bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int height, const InkCells& cells,
                            std::vector<uint8_t>& out) {
-  if (rowBytes < 1 || height < 1 || !cells.oneInk || cells.ink >= 16) return false;
+  if (rowBytes < 1 || height < 1 || !cells.oneInk || cells.ink >= 16 || cells.masks.size() > kMostMasks) return false;
   const std::size_t row = std::size_t(rowBytes);
   const std::size_t size = row * std::size_t(height);
   if (scanlines.size() < size) return false;
@@ -645,7 +717,7 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
 
   // At most a token a byte, and the pieces of a long match.
   if (tokens_.size() < size + size / kLongestMatch + 8) tokens_.resize(size + size / kLongestMatch + 8);
-  if (chain_.size() < size / 4 + 1) chain_.resize(size / 4 + 1);
+  MatchBands(row, std::size_t(height), cells);
   RowParser parser(*this, scanlines.data(), row, cells);
   // The check value of the scanlines: blank rows are counted, not read, and
   // the rows between them summed in one call, which is faster on a run of
@@ -685,17 +757,30 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
   for (const Code& code : codes.header) bits.Put(code);
   for (const uint32_t* token = tokens_.data(); token != tokensEnd; ++token) {
     const uint32_t value = *token;
-    if (value < kCellToken) {
+    if (value < kCellsToken) {
       bits.Put(codes.literals[value]);
     } else if (value < kMatchToken) {
-      const uint8_t mask = uint8_t(value);
-      const Code& cell = codes.cells[mask];
-      if (cell.length > 0) {
-        bits.Put(cell);
-        continue;
+      // The cells' codes gathered into puts of 56 bits at most.
+      const uint8_t* masks = cells.masks.data() + (value & (kMostMasks - 1));
+      const std::size_t count = (value >> 24) & kMostCellsAToken;
+      uint64_t gathered = 0;
+      int length = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const Code& cell = codes.cells[masks[i]];
+        if (length + cell.length > 56 || cell.length == 0) {
+          bits.Put(gathered, length);
+          gathered = 0;
+          length = 0;
+        }
+        if (cell.length == 0) {
+          const uint32_t bytes = CellOfMask(masks[i], ink);
+          for (std::size_t byte = 0; byte < kCellBytes; ++byte) bits.Put(codes.literals[uint8_t(bytes >> (8 * byte))]);
+          continue;
+        }
+        gathered |= uint64_t(cell.bits) << length;
+        length += cell.length;
       }
-      const uint32_t bytes = CellOfMask(mask, ink);
-      for (std::size_t byte = 0; byte < kCellBytes; ++byte) bits.Put(codes.literals[uint8_t(bytes >> (8 * byte))]);
+      bits.Put(gathered, length);
     } else {
       codes.PutMatch(bits, ((value >> 15) & 0xFF) + kShortestMatch, (value & 0x7FFF) + 1);
     }
