@@ -455,7 +455,7 @@ class PageDeflater::RowParser {
   }
 
  private:
-  static constexpr std::size_t kShortestEarlierMatch = 4;  // cells: fewer cost more than their literals
+  static constexpr std::size_t kShortestEarlierMatch = 5;  // cells: fewer mostly cost more than their literals
   static constexpr std::size_t kLongerEarlierMatch = 1;    // cells more than a run, to pay for its distance
 
   const std::vector<uint64_t>& Kind(int kind) const {
@@ -468,7 +468,7 @@ class PageDeflater::RowParser {
   };
 
   // Cell c of row y and the cells after it as a match of earlier cells,
-  // where a match of its band's columns covers c and at least four of the
+  // where a match of its band's columns covers c and at least five of the
   // row's cells are the same there too.
   Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks) {
     const std::vector<BandMatch>& matches = bandMatches_;

@@ -8,7 +8,7 @@
 // a match at distance 1). Beforehand the picture's bands of 14 lines are
 // matched column by column against the earlier bands within the window;
 // any other cell that such a match covers starts a match of the same
-// cells in its own row where four or more of them are the same, and is
+// cells in its own row where five or more of them are the same, and is
 // sent as its four literals otherwise. The parse is counted, and the codes
 // are made for the picture from the counts. bench/README.md has the
 // figures.
