@@ -664,33 +664,37 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
     slot = uint32_t(band << 16 | c) + 1;
   };
   std::fill(earlier_.begin(), earlier_.end(), 0);
+  // The longest match of the columns from c on.
+  const auto longest = [&](std::size_t band, std::size_t c) {
+    BandMatch best;
+    const uint32_t* signature = signatures_.data() + band * columns;
+    if (c + 1 >= columns || signature[c] == 0) return best;
+    uint32_t seen = earlier_[SlotOf(signature[c], signature[c + 1])];
+    for (int tries = 0; tries < kTries && seen != 0; ++tries) {
+      const std::size_t seenBand = (seen - 1) >> 16;
+      const std::size_t seenCell = (seen - 1) & 0xFFFF;
+      const std::size_t distance = (band - seenBand) * bandBytes + kCellBytes * c - kCellBytes * seenCell;
+      if (distance > kWindow) break;
+      const uint32_t* seenSignature = signatures_.data() + seenBand * columns + seenCell;
+      const std::size_t most = std::min(columns - c, columns - seenCell);
+      // Two blank columns end it: what follows is background, sent as a
+      // run for less.
+      std::size_t same = 0;
+      while (same < most && seenSignature[same] == signature[c + same] &&
+             (signature[c + same] != 0 || same + 1 >= most || signature[c + same + 1] != 0)) {
+        ++same;
+      }
+      if (same > best.cells) best = {c, same, (band - seenBand) * kBandRows, std::ptrdiff_t(c) - std::ptrdiff_t(seenCell)};
+      seen = chain_[seenBand * columns + seenCell];
+    }
+    return best;
+  };
   for (std::size_t band = 0; band < bands; ++band) {
     bandStarts_.push_back(bandMatches_.size());
-    const uint32_t* signature = signatures_.data() + band * columns;
     for (std::size_t c = 0; c < columns;) {
-      BandMatch best;
-      if (signature[c] != 0 && c + 1 < columns) {
-        uint32_t& slot = earlier_[SlotOf(signature[c], signature[c + 1])];
-        uint32_t seen = slot;
-        for (int tries = 0; tries < kTries && seen != 0; ++tries) {
-          const std::size_t seenBand = (seen - 1) >> 16;
-          const std::size_t seenCell = (seen - 1) & 0xFFFF;
-          const std::size_t distance = (band - seenBand) * bandBytes + kCellBytes * c - kCellBytes * seenCell;
-          if (distance > kWindow) break;
-          const uint32_t* seenSignature = signatures_.data() + seenBand * columns + seenCell;
-          const std::size_t most = std::min(columns - c, columns - seenCell);
-          // Two blank columns end it: what follows is background, sent as a
-          // run for less.
-          std::size_t same = 0;
-          while (same < most && seenSignature[same] == signature[c + same] &&
-                 (signature[c + same] != 0 || same + 1 >= most || signature[c + same + 1] != 0)) {
-            ++same;
-          }
-          if (same > best.cells) best = {c, same, (band - seenBand) * kBandRows, std::ptrdiff_t(c) - std::ptrdiff_t(seenCell)};
-          seen = chain_[seenBand * columns + seenCell];
-        }
-      }
-      if (best.cells >= kShortestBandMatch) {
+      const BandMatch best = longest(band, c);
+      // A match is put off by a column where the next one goes on further.
+      if (best.cells >= kShortestBandMatch && longest(band, c + 1).cells <= best.cells + 1) {
         bandMatches_.push_back(best);
         for (std::size_t k = 0; k < best.cells; ++k) keep(band, c + k);
         c += best.cells;
