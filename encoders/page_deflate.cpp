@@ -358,10 +358,9 @@ struct PageDeflater::Codes {
 // Parses the scanlines a row at a time into tokens, counting their
 // symbols. A match that reaches a row's end is held, and goes on into the
 // next row while its bytes stay the same. Where no run of three cells of
-// one kind starts, the cells are looked up by the masks of the four from
-// there on among the cells parsed before, wherever they stand within the
-// window: text repeats its words, and a word's cells repeat with it on
-// every line of its glyph row.
+// one kind starts (or a longer match of earlier cells does), a cell under a
+// match of its band's columns is matched with the same cells of the row as
+// far as they stay the same.
 class PageDeflater::RowParser {
  public:
   RowParser(PageDeflater& deflater, const uint8_t* data, std::size_t rowBytes, const InkCells& inkCells)
