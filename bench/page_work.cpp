@@ -8,8 +8,8 @@
 // reads and erases the 9 x 15 pixels of the capture and writes each lit
 // pixel once at its place; all must make the viewer's picture byte for
 // byte. The kernel measured against is the line kernel with every pixel of
-// the capture read and erased by a load and a store of its own, as the
-// viewer's services make them (where the processor has AVX-512's masked
+// the capture read and erased on its own, as the viewer's services make
+// them (where the processor has AVX-512's masked
 // byte stores; the column kernel elsewhere). Beside it: the same with the
 // capture read and erased a line at a time, what the per-pixel reads and
 // writes cost; and the column kernel, a column's 15 lines at constant
@@ -186,9 +186,10 @@ inline uint32_t LitPixels(uint64_t line) {
 }
 
 // How the line kernel reads and erases the capture: each of its 135 pixels
-// read and erased with a byte load and a byte store of its own, as the
-// rules make them; or each of its 15 lines read and erased with one word
-// and one byte, the least that touches every pixel.
+// read and erased on its own, as the rules make them (every erase a byte
+// store; the compiler may gather some of the reads of a line into one
+// load); or each of its 15 lines read and erased with one word and one
+// byte, the least that touches every pixel.
 enum class Capture { kPixelByPixel, kLineByLine };
 
 // The page's work line by line: the glyph's 14 lines stored into the
