@@ -488,10 +488,25 @@ function lzwDecoded(data, minimumCodeSize, count) {
 
 const rgbOf = rgba => Buffer.from(rgba.filter((_, i) => i % 4 !== 3));
 
+// Save GIF's file, downloaded into a folder of its own (whole once it ends
+// with the trailer).
+async function savedGif(page, folder) {
+  const downloads = join(work, folder);
+  mkdirSync(downloads);
+  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.evaluate("document.getElementById('save-gif').click()");
+  const saved = join(downloads, 'two-pages.gif');
+  for (let tries = 0; !existsSync(saved) || readFileSync(saved).at(-1) !== 0x3b; ++tries) {
+    assert.ok(tries < 400, `the GIF was saved into ${folder}`);
+    await new Promise(done => setTimeout(done, 25));
+  }
+  return readFileSync(saved);
+}
+
 // The run's frames are wello-render's for the same keys, at the pace's own
 // build-up: the page records them in the machine's time, each page held a
 // second. The run so far ends on the second page, held.
-test('Save GIF after two pages saves the run so far: wello-render --animate\'s frames, the pages held a second', async () => {
+test('Save GIF after two pages gives the run so far, wello-render --animate\'s frames with the pages held; once ended, its very GIF', async () => {
   const name = 'two-pages.txt';
   const expected = rendered(name);
   // At the instant pace each page is the one frame; at 16x the page builds
@@ -503,16 +518,7 @@ test('Save GIF after two pages saves the run so far: wello-render --animate\'s f
     const page = await openWith(name, { pace });
     await page.press(kSpace);
     await page.waitFor('document.body.dataset.pages === "2"');
-    const downloads = join(work, `gif-downloads-${pace}`);
-    mkdirSync(downloads);
-    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-    await page.evaluate("document.getElementById('save-gif').click()");
-    const saved = join(downloads, 'two-pages.gif');
-    for (let tries = 0; !existsSync(saved) || readFileSync(saved).at(-1) !== 0x3b; ++tries) {
-      assert.ok(tries < 400, `the GIF was saved at pace ${pace}`);
-      await new Promise(done => setTimeout(done, 25));
-    }
-    const shown = gifFrames(readFileSync(saved));
+    const shown = gifFrames(await savedGif(page, `gif-downloads-${pace}`));
     assert.deepEqual([shown.width, shown.height], [640, 350]);
     const held = shown.frames.filter(frame => frame.hundredths >= 100);
     assert.equal(held.length, 2, `two pages held at pace ${pace}`);
@@ -525,6 +531,11 @@ test('Save GIF after two pages saves the run so far: wello-render --animate\'s f
       if (i < shown.frames.length - 1) assert.equal(frame.hundredths, recorded.frames[i].hundredths, `frame ${i}'s delay`);
     });
     assert.equal(shown.frames.length > held.length, buildsUp, `the build-up's frames at pace ${pace}`);
+    // Once the run has ended as wello-render's did, its GIF is wello-render's.
+    await page.press(kSpace);
+    await ended(page);
+    const whole = await savedGif(page, `gif-downloads-${pace}-ended`);
+    assert.ok(whole.equals(readFileSync(gif)), `the ended run's GIF is wello-render's at pace ${pace}`);
   }
 });
 
