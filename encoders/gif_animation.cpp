@@ -350,7 +350,7 @@ bool GifAnimation::PutFrame(std::span<const uint8_t> picture, int hundredths, st
   out_.insert(out_.end(), {kExtension, kGraphicControlLabel, 4});
   out_.push_back(uint8_t(kLeaveInPlace | (transparentIndex != kNoTransparency ? kTransparencyFlag : 0)));
   PutWord(out_, hundredths);
-  out_.insert(out_.end(), {uint8_t(transparentIndex), 0});
+  out_.insert(out_.end(), {uint8_t(transparentIndex), 0});  // 255 where none: unread without the flag
   out_.push_back(kImageSeparator);
   PutWord(out_, rect.x);
   PutWord(out_, top);

@@ -1,5 +1,6 @@
 #include "platform/web/page_animation.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -9,20 +10,26 @@ namespace platform {
 
 bool LaterFrames::AddFrame(std::span<const uint8_t> picture, std::chrono::nanoseconds start,
                            std::chrono::nanoseconds end, std::string& error) {
-  if (!WriteHeld(error)) return false;
-  held_.assign(picture.begin(), picture.end());
-  start_ = start;
-  end_ = end;
+  if (held_.size() == kMostHeld) {
+    const Held& first = held_.front();
+    const bool written = gif_.AddFrame(first.picture, first.start, first.end, error);
+    held_.pop_front();
+    if (!written) return false;
+  }
+  held_.push_back({{picture.begin(), picture.end()}, start, end});
   return true;
 }
 
 int LaterFrames::Frames() const {
-  const bool heldShows = !held_.empty() && end_ / Tick() > start_ / Tick();
-  return gif_.Frames() + (heldShows ? 1 : 0);
+  const auto shows = [this](const Held& frame) { return frame.end / Tick() > frame.start / Tick(); };
+  return gif_.Frames() + int(std::count_if(held_.begin(), held_.end(), shows));
 }
 
 bool LaterFrames::WriteHeld(encoders::GifAnimation& gif, std::string& error) const {
-  return held_.empty() || gif.AddFrame(held_, start_, end_, error);
+  for (const Held& frame : held_) {
+    if (!gif.AddFrame(frame.picture, frame.start, frame.end, error)) return false;
+  }
+  return true;
 }
 
 bool LaterFrames::WriteHeld(std::string& error) {
@@ -59,7 +66,7 @@ void PageAnimation::KeyRead(const Machine& machine) {
   Bound(machine);
 }
 
-void PageAnimation::KeyWaited() {
+void PageAnimation::PageShown() {
   std::string error;  // memory takes every byte
   if (later_) later_->WriteHeld(error);
 }

@@ -5,13 +5,14 @@
 // a second (the page's wait for its key takes none of the machine's time).
 // The GIF is kept in memory, to be saved at any moment: the run so far,
 // its picture as it stands held too. A long run stops being recorded once
-// its GIF reaches kMostBytes; the GIF then ends there. A frame is put into
-// the GIF when the next one comes or when the page waits for its key, so
-// that a page's key does not wait for the frame before the page.
+// its GIF reaches kMostBytes; the GIF then ends there. The frames are put
+// into the GIF once a page is shown (or once a few are held), so that the
+// drawing of a page does not wait for the frames before it.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,10 +27,13 @@
 
 namespace platform {
 
-// The frames to a GIF one behind: each is written as the next comes, the
-// last when told.
+// The frames to a GIF later: held until told, or until kMostHeld are.
 class LaterFrames final : public encoders::AnimationWriter {
  public:
+  // At the instant pace a page makes three (the screen cleared, the page
+  // begun, the page); each holds a whole picture.
+  static constexpr std::size_t kMostHeld = 4;
+
   explicit LaterFrames(encoders::GifAnimation& gif) : gif_(gif) {}
 
   bool AddFrame(std::span<const uint8_t> picture, std::chrono::nanoseconds start, std::chrono::nanoseconds end,
@@ -38,15 +42,19 @@ class LaterFrames final : public encoders::AnimationWriter {
   int Frames() const override;
   bool Close(std::string& error) override { return WriteHeld(gif_, error) && gif_.Close(error); }
 
-  // The frame held back, into gif (this one's, or a branch of it).
+  // The frames held, into gif (this one's, or a branch of it).
   bool WriteHeld(encoders::GifAnimation& gif, std::string& error) const;
   bool WriteHeld(std::string& error);
 
  private:
+  struct Held {
+    std::vector<uint8_t> picture;
+    std::chrono::nanoseconds start{0};
+    std::chrono::nanoseconds end{0};
+  };
+
   encoders::GifAnimation& gif_;
-  std::vector<uint8_t> held_;  // empty for none
-  std::chrono::nanoseconds start_{0};
-  std::chrono::nanoseconds end_{0};
+  std::deque<Held> held_;  // in order
 };
 
 class PageAnimation {
@@ -60,8 +68,8 @@ class PageAnimation {
   void Watch(const Machine& machine);
   void KeyRead(const Machine& machine);
   void Ended(const Machine& machine);
-  // The page waits for a key: the frame held back goes into the GIF.
-  void KeyWaited();
+  // A page is shown: the frames held go into the GIF while it is read.
+  void PageShown();
 
   // The GIF of the run so far (running: the machine, while the program
   // runs); empty before the first picture.

@@ -194,6 +194,7 @@ void WebDisplay::KeyReadStarting(Machine& machine) {
   if (!KeyInBuffer(machine) && PictureOutdated(machine)) Present(machine);
   ShowHints(machine);
   PagePageShown(pageText_.Utf8().c_str(), drawnAt);
+  animation.PageShown();
 }
 
 void WebDisplay::ProgramEnded(Machine& machine) {
