@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <sys/socket.h>
@@ -154,6 +155,18 @@ SDL_Point LargestUsefulWindow() {
   return {all.w, all.h};
 }
 
+// Asks the X server to map the window and returns at once, where SDL would
+// wait for the window manager to have framed it: the renderer and the
+// texture are made meanwhile, and SDL_ShowWindow then waits for the rest.
+// Elsewhere SDL_ShowWindow alone shows it.
+void MapWithoutWaiting(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XMapRaised(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+}
+
 class WindowDisplay final : public Host {
  public:
   using Clock = std::chrono::steady_clock;
@@ -182,6 +195,7 @@ class WindowDisplay final : public Host {
   bool PictureOutdated(const Machine& machine) const { return redraw_ || shown_.Outdated(machine); }
   void Present(const Machine& machine);
   PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, PixelRect changed, bool whole);
+  bool MakeTexture(int boxWidth, int boxHeight);
   void SleepOnEvents(Machine& machine, int milliseconds);
 
   TerminalTextScreen terminal_;
@@ -261,8 +275,11 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   SDL_Rect usable{};  // an unknown screen gets the smallest window
   SDL_GetDisplayUsableBounds(0, &usable);
   const PixelRect size = FirstWindowSize(usable.w, usable.h);
+  // Made hidden, so that its sizes are known to the window manager when it
+  // is mapped, and shown once the renderer and the texture are ready.
   window_ = SDL_CreateWindow(WindowTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             size.width, size.height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) EndForNoWindow(SDL_GetError());
   titledFor_ = machine.shownLess;
   titledPace_ = machine.pace;
@@ -270,6 +287,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
                            std::min(size.height, kSmallestWindowHeight));
   largestWindow_ = LargestUsefulWindow();
   SDL_SetWindowMaximumSize(window_, largestWindow_.x, largestWindow_.y);
+  MapWithoutWaiting(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) EndForNoWindow(SDL_GetError());
   // The software renderer draws into the window's own pixels, which keep
@@ -278,6 +296,12 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   // environment can choose another.)
   SDL_RendererInfo info{};
   keepsWindowPixels_ = SDL_GetRendererInfo(renderer_, &info) == 0 && std::string_view(info.name) == "software";
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const PixelRect box = FitPictureToWindow(outputWidth, outputHeight, machine.overscan);
+  if (!box.Empty()) MakeTexture(box.width, box.height);
+  SDL_ShowWindow(window_);
 
   SDL_DisplayMode mode{};
   const bool modeKnown = SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0;
@@ -505,12 +529,21 @@ void WindowDisplay::Present(const Machine& machine) {
   const PixelRect box = FitPictureToWindow(outputWidth, outputHeight, machine.overscan);
   whole = whole || box != drawnBox_ || !texture_ || !keepsWindowPixels_;
   if (whole) {
+    // The box is drawn whole below: only the bars around it are cleared.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    for (const PixelRect& bar : BarsAroundBox(outputWidth, outputHeight, box)) {
+      if (bar.Empty()) continue;
+      const SDL_Rect rect{bar.x, bar.y, bar.width, bar.height};
+      SDL_RenderFillRect(renderer_, &rect);
+    }
     drawnBox_ = {};
   }
   if (!box.Empty()) {
     const PixelRect filled = FillTexture(box.width, box.height, picture, changed, whole);
+    if (whole && !texture_) {
+      const SDL_Rect rect{box.x, box.y, box.width, box.height};
+      SDL_RenderFillRect(renderer_, &rect);  // no texture to draw it with
+    }
     const SDL_Rect target{box.x, box.y, box.width, box.height};
     const bool stretched = textureSize_.width != box.width || textureSize_.height != box.height;
     if (!texture_ || filled.Empty()) {
@@ -542,17 +575,12 @@ void WindowDisplay::Present(const Machine& machine) {
 // Returns the texels written.
 PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture picture, PixelRect changed,
                                      bool whole) {
-  const PixelRect size = TextureForBox(boxWidth, boxHeight);
-  if (!texture_ || size != textureSize_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
-    if (!texture_) return {};
-    const bool stretched = size.width != boxWidth || size.height != boxHeight;
-    SDL_SetTextureScaleMode(texture_, stretched ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    textureSize_ = size;
+  if (MakeTexture(boxWidth, boxHeight)) {
     whole = true;
+  } else if (!texture_) {
+    return {};
   }
+  const PixelRect size = textureSize_;
   if (!textureScale_.Scales(scale_, picture.width, picture.height, size.width, size.height)) {
     textureScale_ = PictureScale(scale_, picture.width, picture.height, size.width, size.height);
     whole = true;
@@ -566,6 +594,21 @@ PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture p
   textureScale_.Write(picture, PcPalette(), region, static_cast<uint8_t*>(texels), static_cast<std::size_t>(pitch), 4);
   SDL_UnlockTexture(texture_);
   return region;
+}
+
+// A texture for a box of that size, unless the one there is that already.
+// True when it is new.
+bool WindowDisplay::MakeTexture(int boxWidth, int boxHeight) {
+  const PixelRect size = TextureForBox(boxWidth, boxHeight);
+  if (texture_ && size == textureSize_) return false;
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+  if (!texture_) return false;
+  const bool stretched = size.width != boxWidth || size.height != boxHeight;
+  SDL_SetTextureScaleMode(texture_, stretched ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  textureSize_ = size;
+  return true;
 }
 
 }  // namespace
