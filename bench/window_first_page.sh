@@ -25,25 +25,26 @@ unset WELLO_SCALE
 export WELLO_PACE=instant
 
 start_work
+cd "$work"
 start_x_server 1664x1152
 
 # A full first page: 23 rows of 70 characters; the bare program shows the
-# page that wello-render draws for it, under the title that wello's begins
-# with.
+# page that wello-render draws for it, under wello's title. The windows are
+# found as the tests find wello's, by the start of the title.
 make_lines 100 >"$work/file.txt"
-"$build/wello-render" "$work/file.txt" "$work/render" >/dev/null
+"$build/wello-render" file.txt "$work/render" >/dev/null
 convert "$work/render/page-001.png" -depth 8 rgb:"$work/page.rgb"
-title="WELLO - $work/file.txt"
+title="WELLO - file.txt [pace instant]"
 
 # one_run PROGRAM ARGS...: prints the milliseconds from its start to the
 # page, to its window's creation, mapping and first damage, and the damage
 # events up to the page. The first run makes the reference page.
 one_run() {
-  "$build/bench/first_page_damage" "$work/reference.pixels" "$title" "$@" || fail "$1: the page did not appear, or is not the bare program's"
+  "$build/bench/first_page_damage" "$work/reference.pixels" "${wello_window#^}" "$@" || fail "$1: the page did not appear, or is not the bare program's"
 }
 
 bare=("$build/bench/bare_sdl_window" "$work/page.rgb" "$title")
-wello=("$build/wello" "$work/file.txt")
+wello=("$build/wello" file.txt)
 # Warm the caches; the bare program's page is the reference, and wello must
 # show exactly it.
 one_run "${bare[@]}" >/dev/null
