@@ -147,11 +147,18 @@ for entry in "${commands[@]}"; do
   start "${entry#*:}"
   answer
   sleep 2
+  # On a busy machine the first start can take longer still.
+  for ((tries = 0; ; tries++)); do
+    screen
+    [ -z "$(tr -d ' \n' <<<"$reply")" ] || break
+    ((tries < 50)) || { echo "$name shows nothing" >&2; exit 1; }
+    sleep 0.2
+  done
+  sleep 1
   screen
   settled[$name]=$reply
   cursor
   settled_cursor[$name]=$reply
-  [ -n "$(tr -d ' \n' <<<"${settled[$name]}")" ] || { echo "$name shows nothing" >&2; exit 1; }
 done
 
 # One run of a command, timed one way: by the terminal (pty) or by the

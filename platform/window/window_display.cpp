@@ -184,6 +184,8 @@ class WindowDisplay final : public Host {
   PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, const Palette& palette, PixelRect changed,
                         bool whole);
   bool MakeTexture(int boxWidth, int boxHeight);
+  bool DrawsIntoWindow(PixelRect box);
+  void DrawIntoWindow(const Machine& machine, IndexPicture picture, PixelRect box, PixelRect changed, bool whole);
   void SleepOnEvents(Machine& machine, int milliseconds);
 
   TerminalTextScreen terminal_;
@@ -290,7 +292,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   const PixelRect box = FitPictureToWindow(outputWidth, outputHeight, machine.overscan);
-  if (!box.Empty()) MakeTexture(box.width, box.height);
+  if (!box.Empty() && !DrawsIntoWindow(box)) MakeTexture(box.width, box.height);
   SDL_ShowWindow(window_);
 
   SDL_DisplayMode mode{};
@@ -522,7 +524,8 @@ void WindowDisplay::Present(const Machine& machine) {
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   const PixelRect box = FitPictureToWindow(outputWidth, outputHeight, machine.overscan);
-  whole = whole || box != drawnBox_ || !texture_ || !keepsWindowPixels_;
+  const bool intoWindow = DrawsIntoWindow(box);
+  whole = whole || box != drawnBox_ || (!intoWindow && !texture_) || !keepsWindowPixels_;
   if (whole) {
     // The box is drawn whole below: only the bars around it are cleared.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -532,6 +535,10 @@ void WindowDisplay::Present(const Machine& machine) {
       SDL_RenderFillRect(renderer_, &rect);
     }
     drawnBox_ = {};
+  }
+  if (intoWindow) {
+    DrawIntoWindow(machine, picture, box, changed, whole);
+    return;
   }
   if (!box.Empty()) {
     const PixelRect filled = FillTexture(box.width, box.height, picture, machine.dac, changed, whole);
@@ -589,6 +596,70 @@ PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture p
   textureScale_.Write(picture, palette, region, static_cast<uint8_t*>(texels), static_cast<std::size_t>(pitch), 4);
   SDL_UnlockTexture(texture_);
   return region;
+}
+
+// The window's own pixels, where the software renderer draws, in a layout
+// that the scale writes: four bytes a pixel, red first, or blue first (then
+// with the palette's red and blue swapped), the fourth an alpha or unused.
+// Null for any other.
+struct ScalableSurface {
+  SDL_Surface* surface = nullptr;
+  bool blueFirst = false;
+  uint8_t fourth = 0;  // as the renderer's copy leaves it: opaque, or 0 where unused
+};
+ScalableSurface ScalableWindowSurface(SDL_Window* window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return {};
+  const Uint32 format = surface->format->format;
+  const bool little = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+  if (format == SDL_PIXELFORMAT_BGRA32) return {surface, true, 0xFF};
+  if (format == SDL_PIXELFORMAT_RGBA32) return {surface, false, 0xFF};
+  if (little && format == SDL_PIXELFORMAT_RGB888) return {surface, true, 0};
+  if (little && format == SDL_PIXELFORMAT_BGR888) return {surface, false, 0};
+  return {};
+}
+
+// With the software renderer the picture is scaled straight into the
+// window's pixels, where a texture would only be copied to them: no texture
+// to make, fill and copy. Not for a box beyond the largest texture, which a
+// texture stretches.
+bool WindowDisplay::DrawsIntoWindow(PixelRect box) {
+  return keepsWindowPixels_ && !box.Empty() &&
+         TextureForBox(box.width, box.height) == PixelRect{0, 0, box.width, box.height} &&
+         ScalableWindowSurface(window_).surface != nullptr;
+}
+
+// Scales the changed part of the picture (all of it, when whole) into the
+// window's pixels in the box, and sends that part to the window system.
+void WindowDisplay::DrawIntoWindow(const Machine& machine, IndexPicture picture, PixelRect box, PixelRect changed,
+                                   bool whole) {
+  SDL_RenderFlush(renderer_);  // the bars first, drawn by the renderer
+  const ScalableSurface target = ScalableWindowSurface(window_);
+  SDL_Surface* surface = target.surface;
+  if (!surface) return;
+  if (!textureScale_.Scales(scale_, picture.width, picture.height, box.width, box.height)) {
+    textureScale_ = PictureScale(scale_, picture.width, picture.height, box.width, box.height);
+    whole = true;
+  }
+  const PixelRect region = whole ? PixelRect{0, 0, box.width, box.height} : textureScale_.Reach(changed);
+  if (region.Empty()) return;  // nothing the window shows has changed
+  Palette palette = machine.dac;
+  if (target.blueFirst) {
+    for (Rgb& colour : palette) std::swap(colour.red, colour.blue);
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const auto pitch = static_cast<std::size_t>(surface->pitch);
+  uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + (box.y + region.y) * pitch + (box.x + region.x) * 4;
+  textureScale_.Write(picture, palette, region, origin, pitch, 4, target.fourth);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  drawnBox_ = box;
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect to{box.x + region.x, box.y + region.y, region.width, region.height};
+    SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+  }
+  EndIfWindowLost();
 }
 
 // A texture for a box of that size, unless the one there is that already.
