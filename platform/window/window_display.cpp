@@ -143,9 +143,9 @@ SDL_Point LargestUsefulWindow() {
 }
 
 // Asks the X server to map the window and returns at once, where SDL would
-// wait for the window manager to have framed it: the renderer and the
-// texture are made meanwhile, and SDL_ShowWindow then waits for the rest.
-// Elsewhere SDL_ShowWindow alone shows it.
+// wait for the window manager to have framed it: the renderer (and the
+// texture, where one is used) is made meanwhile, and SDL_ShowWindow then
+// waits for the rest. Elsewhere SDL_ShowWindow alone shows it.
 void MapWithoutWaiting(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -267,7 +267,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   SDL_GetDisplayUsableBounds(0, &usable);
   const PixelRect size = FirstWindowSize(usable.w, usable.h);
   // Made hidden, so that its sizes are known to the window manager when it
-  // is mapped, and shown once the renderer and the texture are ready.
+  // is mapped, and shown once the renderer is ready.
   window_ = SDL_CreateWindow(RunTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
@@ -601,7 +601,7 @@ PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture p
 // The window's own pixels, where the software renderer draws, in a layout
 // that the scale writes: four bytes a pixel, red first, or blue first (then
 // with the palette's red and blue swapped), the fourth an alpha or unused.
-// Null for any other.
+// No surface for any other layout.
 struct ScalableSurface {
   SDL_Surface* surface = nullptr;
   bool blueFirst = false;
