@@ -187,6 +187,8 @@ run_once() {  # NAME COMMAND WAY
     times[$name]+="$(((${ended/./} - ${began/./}) / 100)) "
     return
   fi
+  # Nothing of this script's runs meanwhile: the run is over long before.
+  sleep 0.3
   pty_quiet "${began/./}"
   cursor
   [ "$reply" = "${settled_cursor[$name]}" ] || { echo "$name: the terminal went quiet before the screen settled" >&2; exit 1; }
@@ -203,8 +205,10 @@ for ((run = 0; run < runs; run++)); do
   done
 done
 
-# Medians in tenths of a millisecond.
+# Medians in tenths of a millisecond; the first quartile beside them, the
+# runs that the machine's other work held up least.
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+quartile() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 3) / 4)] }'; }
 tenths() { printf '%d.%d' $(($1 / 10)) $(($1 % 10)); }
 for entry in "${commands[@]}"; do
   name=${entry%%:*}
@@ -223,6 +227,10 @@ for way in pty cursor; do
       [ $way = cursor ] || printf '   bytes sent %s, less %s' "$(median "${pty_bytes[$who-$page]}")" \
         "$(median "${pty_bytes[less-$page]}")"
       echo
+      who_quartile=$(quartile "${way_times[$who-$page]}")
+      less_quartile=$(quartile "${way_times[less-$page]}")
+      printf '  %-12s first quartile %6s ms   less %6s ms   ratio %s\n' "" "$(tenths "$who_quartile")" \
+        "$(tenths "$less_quartile")" "$(awk -v w="$who_quartile" -v l="$less_quartile" 'BEGIN { printf "%.2f", w / l }')"
     done
   done
 done
