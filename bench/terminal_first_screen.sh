@@ -2,20 +2,22 @@
 # Prints how long `wello FILE` takes from its start in a tmux pane to its
 # first full screen, beside `less FILE` in the same pane, for our sample and
 # for a dense page (23 full rows of prose, made from README.md), all runs
-# taken by turns in one go, and the ratios of their medians. With
-# BASE_BUILD_DIR, that build's wello takes its turns too. Each run is timed
-# two ways. By the terminal: a client attached to the pane through a pty of
-# its own (bench/pty_client.py, 100 x 40 like the pane), as a user's
-# terminal would be, and the run's time is that of the last byte tmux sends
-# it before it has sent nothing for 200 ms; tmux redraws the screen for
-# that terminal too. By the cursor: the pane is watched from a tmux
-# control-mode client, and a run's time is when the pane first shows what
-# it shows once it has settled: the client asks for the cursor's place and
-# the screen in use over and over, a question tmux answers in a few dozen
-# bytes, and once they are the settled ones, for the pane's text, to check
-# that the rest is too; the time is that of the cursor's answer. (Asking for the whole text each time made the watching
-# the larger part of what was measured: reading 40 lines of answer took
-# this script 1.5 to 3 ms, a screen of symbols longer than one of text.)
+# taken by turns in one go, and the ratios of their medians and of their
+# first quartiles. With BASE_BUILD_DIR, that build's wello takes its turns
+# too. Each command is timed two ways, in runs of their own. By the
+# terminal: a client attached to the pane through a pty of its own
+# (bench/pty_client.py, 100 x 40 like the pane), as a user's terminal would
+# be, and the run's time is that of the last byte tmux sends it before it
+# has sent nothing for 200 ms; tmux redraws the screen for that terminal
+# too. By the cursor: the pane is watched from a tmux control-mode client,
+# and a run's time is when the pane first shows what it shows once it has
+# settled: the client asks for the cursor's place and the screen in use
+# over and over, a question tmux answers in a few dozen bytes, and once
+# they are the settled ones, for the pane's text, to check that the rest is
+# too; the time is that of the cursor's answer. (Asking for the whole text
+# each time made the watching the larger part of what was measured:
+# reading 40 lines of answer took this script 1.5 to 3 ms, a screen of
+# symbols longer than one of text.)
 #   bench/terminal_first_screen.sh [RUNS] [BASE_BUILD_DIR]      (15 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
