@@ -29,7 +29,10 @@ constexpr OptionRow kOptions[] = {
        o.keys = value;
        return true;
      }},
-    {"--jobs", "N", "encoder threads (default: one for each core, at most 4; 1: none)",
+    {"--jobs", "N",
+     "threads that draw the pages, and as many that encode them (default: one drawing\n"
+     "                  thread for each core, encoder threads at most 4; 1: the viewer draws\n"
+     "                  and encodes each page itself)",
      [](RenderOptions& o, std::string_view value, std::string& error) {
        const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), o.jobs);
        if (failure == std::errc() && end == value.data() + value.size() && o.jobs >= 1 && o.jobs <= 256) return true;
