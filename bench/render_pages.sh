@@ -3,7 +3,7 @@
 # each beside its baseline measured in the same run, as a ratio:
 #   - all cores: wello-render against drawing alone (bench/draw_pages, the
 #     viewer in memory with the pictures discarded), and its default number
-#     of encoder threads against eight;
+#     of drawing threads against one for every core;
 #   - one core (--jobs 1, pinned): the same, both pinned to one core;
 #   - the plain per-pixel plot (wello-render-plain, one core): against
 #     wello-render, whose pictures must be the same;
@@ -55,16 +55,17 @@ pages=$(find "$work/count" -name 'page-*.png' | wc -l)
 per_second() { awk -v p="$pages" -v s="$1" 'BEGIN { printf "%.0f", p / s }'; }
 
 echo "$(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), median of $runs runs, $pages pages"
-echo "encoder threads by default: $("$build/wello-render" --help | sed -n 's/.*at most \([0-9]*\).*/\1/p') at most"
+echo "drawing threads by default: $("$build/wello-render" --help | sed -n 's/.*at most \([0-9]*\);.*/\1/p') at most"
 
 read -r draw_all render_all < <(pair "" "$build/bench/draw_pages $file 1" "$build/wello-render $file $work/out")
 printf '%-44s %7s pages/s  drawing alone %7s pages/s  ratio %s (target >= 5000 pages/s, ratio <= 1.5)\n' \
   "wello-render, all cores" "$(per_second "$render_all")" "$(per_second "$draw_all")" "$(ratio "$render_all" "$draw_all")"
 
-read -r eight_all default_all < <(pair "" "$build/wello-render --jobs 8 $file $work/out" "$build/wello-render $file $work/out")
-printf '%-44s %7s pages/s  --jobs 8       %7s pages/s  ratio %s (time against --jobs 8)\n' \
-  "wello-render, default threads, all cores" "$(per_second "$default_all")" "$(per_second "$eight_all")" \
-  "$(ratio "$default_all" "$eight_all")"
+read -r every_all default_all < <(pair "" "$build/wello-render --jobs $(nproc) $file $work/out" \
+  "$build/wello-render $file $work/out")
+printf '%-44s %7s pages/s  --jobs %-7s %7s pages/s  ratio %s (time against a thread for every core)\n' \
+  "wello-render, default threads, all cores" "$(per_second "$default_all")" "$(nproc)" "$(per_second "$every_all")" \
+  "$(ratio "$default_all" "$every_all")"
 
 read -r draw_one render_one < <(pair "$core" "$build/bench/draw_pages $file 1" \
   "$build/wello-render --jobs 1 $file $work/out")
@@ -78,17 +79,21 @@ printf '%-44s %7s pages/s  wello-render   %7s pages/s  ratio %s\n' \
   "wello-render-plain --jobs 1, core $core" "$(per_second "$plain_one")" "$(per_second "$render_one")" \
   "$(ratio "$plain_one" "$render_one")"
 
-# The 100 MB file on the first 1, 2, 4 and all cores, each run beside one
-# on the first core alone.
+# The 100 MB file on 1, 2 and 4 cores from the bench's core on, and on all
+# cores, each run beside one on the bench's core alone.
 make_text $((56000 * 23)) >"$work/pages-56000.txt"
 big=$work/pages-56000.txt
 big_pages=$(("$(wc -l <"$big")" / 23 + 1))
 last_core=$(($(nproc) - 1))
-for cores in 1 2 4 $((last_core + 1)); do
-  ((cores <= last_core + 1)) || continue
-  pin=0-$((cores - 1))
+for cores in 1 2 4 all; do
+  if [ "$cores" = all ]; then
+    pin=0-$last_core
+  else
+    ((core + cores - 1 <= last_core)) || continue
+    pin=$core-$((core + cores - 1))
+  fi
   for ((i = 0; i < runs; ++i)); do
-    once 0 "$build/wello-render" "$big" "$work/out" >>"$work/one.times"
+    once "$core" "$build/wello-render" "$big" "$work/out" >>"$work/one.times"
     once "$pin" "$build/wello-render" "$big" "$work/out" >>"$work/many.times"
   done
   one=$(median <"$work/one.times")

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "encoders/output_folder.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"
 #include "platform/screen.h"
@@ -38,8 +39,8 @@ void DrawLastPicture(const platform::Machine& scanned, const PlottedCharacters& 
   }
 }
 
-PageDrawers::PageDrawers(int threads, bool overscan, PagePicture picture, PageOutput output)
-    : overscan_(overscan), picture_(std::move(picture)), output_(std::move(output)), places_(2 * threads) {
+PageDrawers::PageDrawers(int threads, bool overscan, PagePicture picture, encoders::PageWriter& writer)
+    : overscan_(overscan), picture_(std::move(picture)), writer_(writer), places_(2 * threads) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back(&PageDrawers::DrawerThread, this);
 }
 
@@ -62,6 +63,7 @@ void PageDrawers::DrawerThread() {
   machine->host = &host;
   PrepareForDrawing(*machine, overscan_);
   std::vector<uint8_t> buffer;
+  encoders::PageWriter::Encoder encoder;
   platform::RunProgram(*machine, [&] {
     std::unique_lock lock(mutex_);
     while (true) {
@@ -72,7 +74,7 @@ void PageDrawers::DrawerThread() {
       lock.unlock();
       freed_.notify_one();
       DrawPlots(page.plots);
-      output_(page.number, picture_(*machine, buffer));
+      writer_.WriteWith(encoder, encoders::PageFileName(page.number), picture_(*machine, buffer));
       lock.lock();
     }
   });
@@ -90,10 +92,17 @@ void PageDrawers::Finish() {
   threads_.clear();
 }
 
+namespace {
+
+// bench/render_pages.sh prints the pages a second on 1, 2, 4 and all cores.
+constexpr int kMaxDefaultDrawers = 8;
+
+}  // namespace
+
 int DefaultDrawers() {
   cpu_set_t cores;
   if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
-  return std::max(CPU_COUNT(&cores), 1);
+  return std::clamp(CPU_COUNT(&cores), 1, kMaxDefaultDrawers);
 }
 
 }  // namespace wello_render

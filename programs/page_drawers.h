@@ -2,7 +2,7 @@
 // The pages drawn on many threads: each thread has a machine of its own, on
 // which it draws a page from the characters the scan found plotted on it
 // (the picture cleared by the graphics mode, then every character plotted
-// in turn, as the viewer does), and hands the picture to the page writer.
+// in turn, as the viewer does), and encodes and writes the picture itself.
 // A few pages wait their turn at most, so memory stays bounded however
 // many pages a run has.
 
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "encoders/page_writer.h"
 #include "platform/machine.h"
 #include "programs/page_scan.h"
 
@@ -23,8 +24,6 @@ namespace wello_render {
 
 // The picture of a machine as it is written.
 using PagePicture = std::function<std::span<const uint8_t>(const platform::Machine&, std::vector<uint8_t>& buffer)>;
-// Writes a page's picture as the page numbered.
-using PageOutput = std::function<void(uint64_t page, std::span<const uint8_t> picture)>;
 
 // Clears the picture and plots the characters on the active machine.
 void DrawPlots(const PlottedCharacters& plots);
@@ -41,7 +40,7 @@ void DrawLastPicture(const platform::Machine& scanned, const PlottedCharacters& 
 
 class PageDrawers {
  public:
-  PageDrawers(int threads, bool overscan, PagePicture picture, PageOutput output);
+  PageDrawers(int threads, bool overscan, PagePicture picture, encoders::PageWriter& writer);
   ~PageDrawers();
   PageDrawers(const PageDrawers&) = delete;
   PageDrawers& operator=(const PageDrawers&) = delete;
@@ -65,7 +64,7 @@ class PageDrawers {
 
   const bool overscan_;
   const PagePicture picture_;
-  const PageOutput output_;
+  encoders::PageWriter& writer_;
   const std::size_t places_;
 
   std::mutex mutex_;
@@ -78,7 +77,8 @@ class PageDrawers {
 };
 
 // Threads to draw with when --jobs is not given: one for each core this
-// process may run on.
+// process may run on, up to a cap past which the viewer's own run ahead is
+// the limit and only memory grows.
 int DefaultDrawers();
 
 }  // namespace wello_render

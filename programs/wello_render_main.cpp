@@ -3,12 +3,12 @@
 // Each key read writes the picture to OUTDIR/page-NNN.png; an end in the
 // graphics mode writes OUTDIR/final.png; the text screen's last content goes
 // to OUTDIR/screen.txt. The viewer runs on this thread, and the pages are
-// drawn and encoded on others (see programs/page_drawers.h). The exit status
-// is the viewer's.
+// drawn and encoded on others (see programs/page_drawers.h), or with one
+// thread or an animation, drawn here and encoded on encoder threads. The
+// exit status is the viewer's.
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -148,18 +148,16 @@ int main(int argc, char** argv) {
   // draws each page itself.
   const int drawingThreads = options.jobs > 0 ? options.jobs : wello_render::DefaultDrawers();
   const bool drawnApart = !recorder && drawingThreads > 1;
-  const int encoderThreads = options.jobs > 0 ? options.jobs : encoders::DefaultJobs();
-  // The drawing threads hand their pictures to the encoder threads; with no
-  // encoder thread one would encode on the caller's.
-  encoders::PageWriter writer(folder, shape, drawnApart ? std::max(encoderThreads, 2) : encoderThreads);
+  // Drawing threads encode their own pages; the writer's threads encode
+  // what the viewer draws itself.
+  const int encoderThreads = drawnApart ? 1 : options.jobs > 0 ? options.jobs : encoders::DefaultJobs();
+  encoders::PageWriter writer(folder, shape, encoderThreads);
   wello_render::ProgressLine progress;
   int pages = 0;
   wello_render::PlottedCharacters plots;  // since the picture was last cleared
   std::optional<wello_render::PageDrawers> drawers;
   if (drawnApart) {
-    drawers.emplace(drawingThreads, options.overscan, picture, [&](uint64_t page, std::span<const uint8_t> pixels) {
-      writer.Write(encoders::PageFileName(page), pixels);
-    });
+    drawers.emplace(drawingThreads, options.overscan, picture, writer);
     wello_render::KeepPlotsIn(&plots);
     host.onKeyRead = [&](const platform::Machine&) {
       if (writer.Failed()) platform::EndProgram(kWriteError);
