@@ -20,14 +20,17 @@ unset WELLO_SCALE
 export WELLO_PACE=instant
 
 start_work
+cd "$work"
 start_x_server 1664x1152
 
 # A full first page: 23 rows of 70 characters; the bare program shows the
-# page that wello-render draws for it, under the same title.
+# page that wello-render draws for it, under wello's title (which xwd writes
+# into each shot). The windows are found as the tests find wello's, by the
+# start of the title.
 make_lines 100 >"$work/file.txt"
-"$build/wello-render" "$work/file.txt" "$work/render" >/dev/null
+"$build/wello-render" file.txt "$work/render" >/dev/null
 convert "$work/render/page-001.png" -depth 8 rgb:"$work/page.rgb"
-title="WELLO - $work/file.txt"
+title="WELLO - file.txt [pace instant]"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -41,7 +44,7 @@ one_run() {
   setsid "$@" >/dev/null 2>&1 &
   local program_pid=$!
   echo "$program_pid" >"$work/pid"  # ended at the end, whatever happens
-  until window=$(xdotool search --name "^$title\$" 2>/dev/null | head -1) && [ -n "$window" ]; do
+  until window=$(xdotool search --name "$wello_window" 2>/dev/null | head -1) && [ -n "$window" ]; do
     (($(now_ms) - start < 10000)) || fail "$1: no window"
   done
   mapped=$(($(now_ms) - start))
@@ -56,12 +59,12 @@ one_run() {
   kill "$program_pid"
   wait "$program_pid" 2>/dev/null || true
   rm "$work/pid"
-  wait_until 10 sh -c '! xdotool search --name "$1" >/dev/null' _ "^$title\$" || fail "$1: the window stayed"
+  wait_until 10 sh -c '! xdotool search --name "$1" >/dev/null' _ "$wello_window" || fail "$1: the window stayed"
   echo "$shown $mapped"
 }
 
 bare=("$build/bench/bare_sdl_window" "$work/page.rgb" "$title")
-wello=("$build/wello" "$work/file.txt")
+wello=("$build/wello" file.txt)
 # Warm the caches; the bare program's page is the reference, and wello must
 # show exactly it.
 one_run "${bare[@]}" >/dev/null

@@ -50,7 +50,7 @@ uint8_t ReadCharacter(TextFile& file) {
     if (file.position >= file.end) Refill(file);
     if (file.position < file.end) character = file.buffer[file.position++];
   }
-  machine.host->FileCharacterRead(machine, ++machine.fileCharactersRead);
+  machine.host->FileCharacterRead(machine, ++machine.fileCharactersRead, character);
   return character;
 }
 
@@ -58,8 +58,10 @@ bool AtEndOfFile(TextFile& file) {
   Machine& machine = TheMachine();
   if (machine.pendingIoError != 0) return false;
   if (file.position >= file.end) Refill(file);
-  if (machine.pendingIoError != 0) return true;  // the failed refill left nothing to read
-  return file.position >= file.end || file.buffer[file.position] == kEndOfFileMark;
+  // A failed refill leaves nothing to read.
+  machine.fileEndFound = machine.pendingIoError != 0 || file.position >= file.end ||
+                         file.buffer[file.position] == kEndOfFileMark;
+  return machine.fileEndFound;
 }
 
 }  // namespace platform

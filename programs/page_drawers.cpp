@@ -63,7 +63,7 @@ void PageDrawers::DrawerThread() {
   machine->host = &host;
   PrepareForDrawing(*machine, overscan_);
   std::vector<uint8_t> buffer;
-  encoders::PageWriter::Encoder encoder;
+  const std::unique_ptr<encoders::PageWriter::Encoder> encoder = writer_.NewEncoder();
   platform::RunProgram(*machine, [&] {
     std::unique_lock lock(mutex_);
     while (true) {
@@ -74,7 +74,7 @@ void PageDrawers::DrawerThread() {
       lock.unlock();
       freed_.notify_one();
       DrawPlots(page.plots);
-      writer_.WriteWith(encoder, encoders::PageFileName(page.number), picture_(*machine, buffer));
+      writer_.WriteWith(*encoder, encoders::PageFileName(page.number), picture_(*machine, buffer));
       lock.lock();
     }
   });

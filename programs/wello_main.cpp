@@ -1,12 +1,14 @@
 // The wello program: chooses the display it runs on, builds the machine,
 // runs the viewer and ends with the viewer's exit status.
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/command_line.h"
 #include "platform/host/break_signal.h"
 #include "platform/host/display_choice.h"
 #include "platform/host/end_hints.h"
+#include "platform/host/help_request.h"
 #include "platform/host/posix_file.h"
 #include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
   // read or screen write.
   platform::CatchBreakSignal();
   machine.commandTail = platform::CommandTailFromArguments(argc, argv);
+  // --help, -h and --version bring the usage screen with no file to open,
+  // and the manual's name after it.
+  const platform::HelpRequest help = platform::AskedForHelp(platform::FirstWord(machine.commandTail));
+  if (help != platform::HelpRequest::kNone) machine.commandTail.clear();
   machine.host = display.get();
   platform::OpenFailure openFailure;
   machine.openFile = platform::NotingOpenFailure(OpenViewedFile, openFailure);
@@ -42,7 +48,10 @@ int main(int argc, char** argv) {
   display.reset();
   if (status == kUsageStatus) platform::ReportOpenFailure("wello", openFailure);
   // What would have shown more goes last.
-  platform::NoteSettingHints(machine, platform::kWelloHintWords);
+  platform::NoteSettingHints(machine, platform::WelloHintWords(argc > 0 ? argv[0] : "wello", machine));
   platform::WriteEndHints();
+  if (help != platform::HelpRequest::kNone) {
+    std::fprintf(stderr, "%s\n", platform::HelpLine("wello", help, PROGRAM_VERSION).c_str());
+  }
   return status;
 }

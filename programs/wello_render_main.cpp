@@ -27,6 +27,7 @@
 #include "platform/display_adapter.h"
 #include "platform/host/end_hints.h"
 #include "platform/host/posix_file.h"
+#include "platform/host/quoted_text.h"
 #include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   settings.overscanChosen = options.overscan;
   settings.text = options.text.value_or(platform::TextMode::kDos);
   settings.textChosen = options.text.has_value();
+  settings.ink = options.ink;
   if (!script->clocked.empty() && platform::IsInstant(settings.pace)) {
     return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
   }
@@ -107,9 +109,18 @@ int main(int argc, char** argv) {
   if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
   // The name the viewer opens: the command tail's first word.
   const std::string viewed(platform::FirstWord(options.file));
-  if (folder.Holds(viewed)) return Usage("FILE " + viewed + " is " + kOwnFiles);
+  if (folder.Holds(viewed)) return Usage("FILE " + platform::QuotedName(viewed) + " is " + kOwnFiles);
+
+  platform::Machine machine;
+  platform::ScriptedHost host(std::move(*script));
+  machine.host = &host;
+  machine.commandTail = options.file;
+  platform::OpenFailure openFailure;
+  machine.openFile = platform::NotingOpenFailure(platform::OpenPosixFile, openFailure);
+  platform::ApplySettings(settings, machine);
+
   // The animation in the pages' shape: the whole grid with overscan, its
-  // lines repeated for 4:3.
+  // lines repeated for 4:3, in the machine's colours.
   encoders::GifAnimation gif;
   std::optional<encoders::AnimationRecorder> recorder;
   if (!options.animate.empty()) {
@@ -120,21 +131,13 @@ int main(int argc, char** argv) {
     const encoders::OutputFile::Opened opened = file.Open(options.animate, error);
     if (opened == encoders::OutputFile::Opened::kRefused) return Usage("--animate " + error);
     if (opened == encoders::OutputFile::Opened::kFailed ||
-        !gif.Open(std::move(file), shape.width, shape.height, shownHeight, error)) {
+        !gif.Open(std::move(file), shape.width, shape.height, shownHeight, machine.dac, error)) {
       std::fprintf(stderr, "wello-render: %s\n", error.c_str());
       return kWriteError;
     }
     const std::chrono::duration<double> hold(options.holdSeconds.value_or(1));
     recorder.emplace(gif, std::chrono::duration_cast<std::chrono::nanoseconds>(hold), options.overscan);
   }
-
-  platform::Machine machine;
-  platform::ScriptedHost host(std::move(*script));
-  machine.host = &host;
-  machine.commandTail = options.file;
-  platform::OpenFailure openFailure;
-  machine.openFile = platform::NotingOpenFailure(platform::OpenPosixFile, openFailure);
-  platform::ApplySettings(settings, machine);
 
   // The picture as the pages are written: with overscan, the whole grid.
   const auto picture = [](const platform::Machine& state, std::vector<uint8_t>& grid) -> std::span<const uint8_t> {
@@ -151,7 +154,7 @@ int main(int argc, char** argv) {
   // Drawing threads encode their own pages; the writer's threads encode
   // what the viewer draws itself.
   const int encoderThreads = drawnApart ? 1 : options.jobs > 0 ? options.jobs : encoders::DefaultJobs();
-  encoders::PageWriter writer(folder, shape, encoderThreads);
+  encoders::PageWriter writer(folder, shape, machine.dac, encoderThreads);
   wello_render::ProgressLine progress;
   int pages = 0;
   wello_render::PlottedCharacters plots;  // since the picture was last cleared
@@ -224,7 +227,13 @@ int main(int argc, char** argv) {
     return kWriteError;
   }
   if (status == kUsageStatus) platform::ReportOpenFailure("wello-render", openFailure);
-  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan"});
+  // The hints' command is this one with the option added first.
+  const auto command = [argc, argv](std::string_view option) {
+    std::string line = platform::ShellWord(argc > 0 ? argv[0] : "wello-render") + " " + std::string(option);
+    for (int i = 1; i < argc; ++i) line += " " + platform::ShellWord(argv[i]);
+    return line;
+  };
+  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan", command});
   platform::WriteEndHints();
   return status;
 }

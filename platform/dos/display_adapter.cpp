@@ -3,7 +3,9 @@
 // 640 x 350 bytes, one colour index a pixel, at offset y * 640 + x of a
 // 224,000-byte memory that the card shows through the 64 KB window at A000h
 // in banks chosen at port 3CDh. The video BIOS's own pixel services are slow,
-// and DOSBox's draw nothing in that mode.
+// and DOSBox's draw nothing in that mode. Other cards (the ET3000 among them)
+// may have a mode 2Dh with another memory layout: the card is tested once,
+// before the first picture, and any other is refused.
 
 #include "platform/display_adapter.h"
 
@@ -18,9 +20,42 @@ using dos::VideoBios;
 constexpr uint16_t kGraphicsSegment = 0xA000;
 constexpr uint16_t kBankSelectPort = 0x3CD;  // the ET4000's segment select: read bank high, write bank low
 constexpr uint8_t kGetVideoMode = 0x0F;
+constexpr uint16_t kCrtcIndexPort = 0x3D4;  // the colour modes' CRT controller
+constexpr uint16_t kCrtcDataPort = 0x3D5;
+constexpr uint8_t kExtendedStartAddress = 0x33;  // the ET4000's, bits 0-3, reached without its extensions' key
 
 uint8_t currentMode = kColourTextMode;
 uint8_t currentBank;
+bool cardChecked = false;
+
+// A register keeps each of the patterns in the bits of mask; it is put back
+// as it was found.
+template <typename Write, typename Read>
+bool KeepsPatterns(uint8_t mask, Write write, Read read) {
+  const uint8_t found = read();
+  bool kept = true;
+  for (const uint8_t pattern : {uint8_t{0x5A}, uint8_t{0xA5}}) {
+    write(static_cast<uint8_t>(pattern & mask));
+    kept = kept && (read() & mask) == (pattern & mask);
+  }
+  write(found);
+  return kept;
+}
+
+// The ET4000 reads back both halves of its segment select, as the ET3000
+// does, where other cards have no register at 3CDh; of the two, only the
+// ET4000 has the extended start address at CRT controller index 33h.
+bool IsEt4000() {
+  const bool tsengSegmentSelect = KeepsPatterns(
+      0xFF, [](uint8_t value) { dos::OutByte(kBankSelectPort, value); }, [] { return dos::InByte(kBankSelectPort); });
+  if (!tsengSegmentSelect) return false;
+  const uint8_t index = dos::InByte(kCrtcIndexPort);
+  dos::OutByte(kCrtcIndexPort, kExtendedStartAddress);
+  const bool extendedStartAddress = KeepsPatterns(
+      0x0F, [](uint8_t value) { dos::OutByte(kCrtcDataPort, value); }, [] { return dos::InByte(kCrtcDataPort); });
+  dos::OutByte(kCrtcIndexPort, index);
+  return extendedStartAddress;
+}
 
 // The 32-bit offset split into bank and offset in the window; the bank is
 // switched only when it changes.
@@ -56,6 +91,10 @@ void BiosSetVideoMode(uint8_t mode) {
   // A card without mode 2Dh leaves the mode as it was (or sets another);
   // drawing on would garble the screen.
   if (dos::TakeVideoModeFromBios() != kGraphicsMode) dos::EndWithoutGraphicsMode();
+  if (!cardChecked) {
+    if (!IsEt4000()) dos::EndWithoutGraphicsMode();
+    cardChecked = true;
+  }
   dos::SetGraphicsSegment(kGraphicsSegment);
   currentBank = 0;
   dos::OutByte(kBankSelectPort, 0);

@@ -22,7 +22,8 @@ void DropTypeAhead();
 void ActOnBreak();
 int PendingIoError();
 
-// Mode 2Dh could not be set: text mode, a line that says so, and status 202.
+// Mode 2Dh could not be set, or is not the ET4000's: text mode, a line that
+// says so, and status 202.
 [[noreturn]] void EndWithoutGraphicsMode();
 
 // Set by the handlers in startup.asm.

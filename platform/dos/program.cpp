@@ -32,8 +32,9 @@ constexpr uint16_t kWriteHandle = 0x4000;
 constexpr uint16_t kExit = 0x4C00;
 constexpr uint16_t kStandardOutput = 1;
 constexpr uint16_t kStandardError = 2;
-// The status of a run on a card without mode 2Dh: a status of its own, so
-// that a batch file can tell a missing super-VGA card from every other end.
+// The status of a run on a card that is not an ET4000 (without mode 2Dh, or
+// with another card's): a status of its own, so that a batch file can tell
+// a missing super-VGA card from every other end.
 constexpr int kNoGraphicsModeStatus = 202;
 
 dos::FarPointer biosBreakVector;
@@ -74,7 +75,7 @@ void dos::EndWithoutGraphicsMode() {
   BiosSetVideoMode(kColourTextMode);
   WriteToHandle(kStandardError,
                 "WELLO needs mode 2Dh (640 x 350, 256 colours) of an ET4000-class super-VGA card; "
-                "this card has none.\r\n");
+                "this card is not one.\r\n");
   EndProgram(kNoGraphicsModeStatus);
 }
 

@@ -48,6 +48,11 @@ inline uint16_t NearAddress(const void* pointer) {
 }
 
 inline void OutByte(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
+inline uint8_t InByte(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+  return value;
+}
 
 inline void SetGraphicsSegment(uint16_t segment) { asm volatile("movw %0, %%gs" : : "r"(segment)); }
 inline void SetTextSegment(uint16_t segment) { asm volatile("movw %0, %%fs" : : "r"(segment)); }

@@ -11,7 +11,56 @@ extern DosMain
 extern __bss_start, __bss_end, __init_array_start, __init_array_end
 global _start
 
+; The status of a run on a processor before the 386, which would stop at the
+; first 386 instruction: a status of its own, as for a card without mode 2Dh.
+OLD_PROCESSOR_STATUS equ 203
+
+; Until the processor is known to be a 386 or later, only the 8086's
+; instructions: the assembler refuses any other here.
+cpu 8086
+
 _start:
+        ; FLAGS bits 12-15 as the processor keeps them: the 8086 and the
+        ; 80186 hold them all set, the 286 in real mode all clear, whatever
+        ; is written; the 386 keeps what is written to bits 12-14 (IOPL and
+        ; NT, which in real mode change nothing). The flags are put back.
+        pushf
+        pushf
+        pop     ax
+        and     ax, 0FFFh
+        push    ax
+        popf
+        pushf
+        pop     ax
+        and     ax, 0F000h
+        cmp     ax, 0F000h
+        je      .old_processor
+        pushf
+        pop     ax
+        or      ax, 7000h
+        push    ax
+        popf
+        pushf
+        pop     ax
+        popf
+        test    ax, 7000h
+        jnz     processor_known
+.old_processor:
+        mov     ah, 40h         ; the line on standard error
+        mov     bx, 2
+        mov     cx, old_processor_line_end - old_processor_line
+        mov     dx, old_processor_line
+        int     21h
+        mov     ax, 4C00h | OLD_PROCESSOR_STATUS
+        int     21h
+
+old_processor_line:
+        db      "WELLO needs a 386 or later processor; this one is older.", 13, 10
+old_processor_line_end:
+
+cpu 386
+
+processor_known:
         cld
         ; DOS does not clear the memory after the program's image.
         mov     di, __bss_start

@@ -31,10 +31,13 @@ constexpr std::size_t kMostRealTimeSignals = 64;
 constexpr std::size_t kMostReadAtOnce = 64 * 1024;
 
 // String terminator first: a signal may come in the middle of a picture
-// sent as a device control or application string.
+// sent as a device control or application string. While the picture is
+// shown the terminal reports the mouse's clicks and wheel (SGR form where
+// it has it), which turn the page, rather than turning the wheel into
+// arrow keys or selecting text; the text screen gets the mouse back.
 constexpr char kLeaveStart[] = "\x1b\\";
-constexpr char kLeaveEnd[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char kEnterPictureScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+constexpr char kLeaveEnd[] = "\x1b[0m\x1b[?1006l\x1b[?1000l\x1b[?25h\x1b[?1049l";
+constexpr char kEnterPictureScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[?1000h\x1b[?1006h";
 
 // Everything the restore path needs, in static storage so that the signal
 // handlers can reach it without allocating.

@@ -72,6 +72,21 @@ std::optional<PaceStep> TildePaceKey(int n, int modifiers, char final) {
 
 TerminalKey PaceKey(PaceStep step) { return TerminalKey{{}, false, step}; }
 
+// The mouse, which the terminal reports while the picture is shown: a press
+// of the left button turns the page as Space does, and so does each notch
+// of the wheel turned towards the user (button 5, reported as 65); paging
+// is forward only, so the wheel turned away, the other buttons, releases
+// and moves give nothing. The button's number carries Shift (4), Alt (8)
+// and Ctrl (16) too, and 32 for a move.
+std::optional<TerminalKey> MouseKey(int button, bool press) {
+  constexpr int kModifiers = 4 | 8 | 16;
+  constexpr int kLeftButton = 0;
+  constexpr int kWheelTowards = 65;
+  const int which = button & ~kModifiers;
+  if (press && (which == kLeftButton || which == kWheelTowards)) return Key(kSpace);
+  return std::nullopt;
+}
+
 // A single byte below 128, as the PC reads that key.
 KeyStroke AsciiKey(unsigned char byte) {
   switch (byte) {
@@ -220,6 +235,25 @@ std::optional<TerminalKey> TerminalKeyDecoder::DecodeEscape(std::size_t& used) {
   used = at + 1;
 
   const std::string_view parameters = bytes.substr(2, at - 2);
+  // The mouse in SGR form, "CSI < button ; column ; row M" (m: a release).
+  if (!parameters.empty() && parameters[0] == '<' && (final == 'M' || final == 'm')) {
+    int button = -1;
+    std::from_chars(parameters.data() + 1, parameters.data() + parameters.size(), button);
+    return MouseKey(button, final == 'M');
+  }
+  // The mouse in the older form, "CSI M" and three bytes of 32 plus the
+  // button (3: a release), the column and the row, where a terminal does
+  // not take the SGR form.
+  if (introducer == '[' && final == 'M' && parameters.empty()) {
+    if (bytes.size() < at + 4) {
+      used = timedOut_ ? bytes.size() : 0;
+      return std::nullopt;
+    }
+    used = at + 4;
+    const int button = static_cast<unsigned char>(bytes[at + 1]) - 32;
+    constexpr int kRelease = 3;
+    return MouseKey(button, (button & 3) != kRelease);
+  }
   if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
     return std::nullopt;  // a private reply such as device attributes, not a key
   }

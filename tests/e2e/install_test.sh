@@ -2,7 +2,7 @@
 # cmake --install into a temporary prefix: the programs run from there, each
 # manual page (compressed) reads with man -l without a warning, the font's
 # licence and the sample are there, the Debian package holds the same files
-# with the maintainer it is given, and every option and every WELLO_*
+# with the maintainer it is given and passes lintian, and every option and every WELLO_*
 # setting that the programs read is described once in the manual page, and
 # each setting has its row in the README's table of settings.
 #   install_test.sh BUILD_DIR SOURCE_DIR
@@ -12,6 +12,7 @@ source_dir=$2
 source "$source_dir/tests/support/real_parts.sh"
 need_tools man groff setsid cpack dpkg-deb xdotool
 start_work
+cd "$work"
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -30,7 +31,7 @@ pass "wello and wello-render run from the prefix"
 start_x_server 800x600
 make_lines 30 >"$work/lines.txt"
 wello=$prefix/bin/wello
-start_wello "$work/lines.txt"
+start_wello lines.txt
 grep -q "$prefix/lib/wello/wello-window.so" "/proc/$(cat "$work/pid")/maps" ||
   fail "the installed wello's window does not come from $prefix/lib/wello/wello-window.so"
 xdotool key Escape
@@ -39,7 +40,7 @@ expect_status 0 "the installed wello shows its window, with the module from the 
 # An installed wello never loads a module from beside itself: a file there
 # that is no module changes nothing.
 printf 'no module\n' >"$prefix/bin/wello-window.so"
-start_wello "$work/lines.txt"
+start_wello lines.txt
 grep -q "$prefix/lib/wello/wello-window.so" "/proc/$(cat "$work/pid")/maps" ||
   fail "with a file beside it, the installed wello's window does not come from lib/wello/"
 xdotool key Escape
@@ -50,7 +51,7 @@ rm "$prefix/bin/wello-window.so"
 # no-display status and one line matching PATTERN.
 expect_refused() {
   local status=0
-  WELLO_DISPLAY=window setsid "$1" "$work/lines.txt" </dev/null >/dev/null 2>"$work/refused" || status=$?
+  WELLO_DISPLAY=window setsid "$1" lines.txt </dev/null >/dev/null 2>"$work/refused" || status=$?
   [ "$status" = 200 ] && [ "$(wc -l <"$work/refused")" = 1 ] && grep -Eq "$2" "$work/refused" ||
     fail "$3: status $status, $(cat "$work/refused")"
   pass "$3: $(cat "$work/refused")"
@@ -97,7 +98,7 @@ doc=$prefix/share/doc/wello
 grep -q "^SIL OPEN FONT LICENSE Version 1.1" "$doc/copyright" && grep -q 'Reserved Font Name "Terminus Font"' "$doc/copyright" ||
   fail "share/doc/wello/copyright does not hold the Terminus Font's licence: $(head -20 "$doc/copyright" 2>&1)"
 cmp -s "$doc/examples/welcome.txt" "$source_dir/samples/welcome.txt" || fail "the sample is not in share/doc/wello/examples/"
-env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/wello-render" "$doc/examples/welcome.txt" "$work/sample-pages" ||
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/wello-render" prefix/share/doc/wello/examples/welcome.txt "$work/sample-pages" ||
   fail "the installed sample does not render"
 pass "share/doc/wello holds the font's licence and the sample"
 
@@ -108,11 +109,29 @@ maintainer="Ada Example <ada@example.org>"
 dpkg-deb -c "$work"/package/wello_*.deb | grep -oE '\./usr/[^ ]+[^/]$' | sort >"$work/package.list"
 printf '%s\n' ./usr/bin/wello ./usr/bin/wello-render ./usr/lib/wello/wello-window.so \
   ./usr/share/man/man1/wello-render.1.gz ./usr/share/man/man1/wello.1.gz ./usr/share/doc/wello/copyright \
-  ./usr/share/doc/wello/examples/welcome.txt | sort | cmp -s - "$work/package.list" ||
+  ./usr/share/doc/wello/changelog.gz ./usr/share/doc/wello/examples/welcome.txt ./usr/libexec/wello/wello-open \
+  ./usr/share/applications/wello.desktop ./usr/share/icons/hicolor/scalable/apps/wello.svg \
+  ./usr/share/metainfo/localhost.wello.viewer.metainfo.xml | sort | cmp -s - "$work/package.list" ||
   fail "the package holds: $(cat "$work/package.list")"
-[ "$(dpkg-deb -f "$work"/package/wello_*.deb Maintainer)" = "$maintainer" ] ||
-  fail "the package's maintainer is $(dpkg-deb -f "$work"/package/wello_*.deb Maintainer)"
-pass "the Debian package holds the programs, the window module, their compressed manual pages, the licence and the sample"
+deb=$(echo "$work"/package/wello_*.deb)
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
+  fail "the package's maintainer is $(dpkg-deb -f "$deb" Maintainer)"
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/wello/changelog.gz | gzip -dc)
+grep -q "^wello ($("$prefix/bin/wello-render" --version | cut -d' ' -f2)) " <<<"$changelog" &&
+  grep -qF " -- $maintainer  " <<<"$changelog" || fail "the package's changelog: $changelog"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/wello.desktop | grep -qx 'Exec=/usr/libexec/wello/wello-open %f' ||
+  fail "the package's desktop entry does not run the launcher in /usr"
+pass "the Debian package holds the programs, the window module, their compressed manual pages, the licence, the changelog, the sample and the desktop entry with its launcher, icon and metadata"
+# The package passes Debian's own checks: no error and no warning. No
+# maintainer script is left to run (CPack's ldconfig calls are not needed).
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'post|pre' && fail "the package has maintainer scripts"
+if command -v lintian >/dev/null; then
+  lintian --no-cfg "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+  ! grep -E '^[EW]: ' "$work/lintian" || fail "lintian finds faults in the package: $(cat "$work/lintian")"
+  pass "lintian reports no error and no warning on the package"
+else
+  echo "# lintian is not installed: the package is not checked by it (scripts/install-packages --tests)"
+fi
 
 # Every option in wello-render's usage is described once in its manual page.
 for option in $("$prefix/bin/wello-render" --help | grep -oE '^  --[a-z0-9-]+'); do

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,10 +61,10 @@ struct RenderRun {
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
 };
 
-// Runs wello-render ARGUMENTS... FILE OUTDIR through the shell, FILE fed to
-// it as given (a redirection makes it a pipe).
-RenderRun Render(const std::string& options, const std::string& file, const std::string& jobs) {
-  const std::string out = wello_test::FreshTemporaryFolder() + "/out";
+// Runs wello-render --jobs JOBS OPTIONS... FILE OUT through the shell, FILE
+// fed to it as given (a redirection makes it a pipe), into a fresh OUT.
+RenderRun Render(const std::string& options, const std::string& file, const std::string& jobs, const std::string& out) {
+  fs::remove_all(out);
   RenderRun run;
   run.outcome = wello_test::RunChild(
       {"/bin/sh", "-c", std::string(WELLO_RENDER) + " --jobs " + jobs + " " + options + " " + file + " " + out},
@@ -74,6 +75,8 @@ RenderRun Render(const std::string& options, const std::string& file, const std:
     }
   }
   std::sort(run.files.begin(), run.files.end());
+  // The hints at the end repeat the command line.
+  run.outcome.err = std::regex_replace(run.outcome.err, std::regex("--jobs " + jobs + " "), "--jobs N ");
   return run;
 }
 
@@ -122,14 +125,15 @@ TEST(RenderDrawingThreads, WriteWhatOneThreadWrites) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    const RenderRun one = Render(test.options, test.file, "1");
+    const std::string out = wello_test::FreshTemporaryFolder() + "/out";
+    const RenderRun one = Render(test.options, test.file, "1", out);
     ASSERT_TRUE(one.outcome.exited) << one.outcome.Describe();
     EXPECT_EQ(one.outcome.status, test.status) << one.outcome.Describe();
     const std::vector<std::string> names = Names(one);
     EXPECT_TRUE(std::count(names.begin(), names.end(), test.written)) << test.written << " is not written";
     for (const char* threads : {"2", "7"}) {
       SCOPED_TRACE(std::string(threads) + " threads");
-      const RenderRun many = Render(test.options, test.file, threads);
+      const RenderRun many = Render(test.options, test.file, threads, out);
       EXPECT_EQ(many.outcome.status, one.outcome.status) << many.outcome.Describe();
       EXPECT_EQ(many.outcome.out, one.outcome.out);
       EXPECT_EQ(many.outcome.err, one.outcome.err);

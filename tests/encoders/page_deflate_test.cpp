@@ -240,7 +240,7 @@ TEST(PngEncoder, WritesFourBitsAPixelWhereEveryIndexFitsAndEightOtherwise) {
       {"a colour beyond the 16", [](int x, int y) { return uint8_t(x == 600 && y == 300 ? 16 : Text(x, y)); }, 8},
       {"all 256", [](int x, int y) { return uint8_t(x + y); }, 8},
   };
-  encoders::PngEncoder encoder;
+  encoders::PngEncoder encoder(platform::PcPalette());
   for (const Case& c : cases) {
     const std::vector<uint8_t> pixels = Pixels({c.name, 640, 350, c.pixel});
     const std::span<const uint8_t> png = encoder.EncodeIndices(pixels, 640, 350);

@@ -122,6 +122,16 @@ const std::vector<KeyCase>& KeyCases() {
       {"not in code page 437", "\xe2\x82\xac" "a", {Char('a')}},
       {"four-byte character", "\xf0\x9f\x98\x80" "b", {Char('b')}},
       {"stray continuation byte", "\x80" "c", {Char('c')}},
+      // The mouse, reported while the picture is shown: a left click and a
+      // notch of the wheel towards the user are Space, once; releases, the
+      // wheel turned away, the other buttons and moves are nothing.
+      {"SGR left press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", {Plain(kSpace)}},
+      {"SGR wheel towards and away", "\x1b[<65;10;5M\x1b[<64;10;5M", {Plain(kSpace)}},
+      {"SGR wheel with Ctrl, a click with Shift", "\x1b[<81;1;1M\x1b[<4;1;1M", {Plain(kSpace), Plain(kSpace)}},
+      {"SGR right, middle, a move", "\x1b[<2;1;1M\x1b[<1;1;1M\x1b[<35;300;200M", {}},
+      {"X10 left press and release", "\x1b[M !!\x1b[M#!!", {Plain(kSpace)}},
+      {"X10 wheel towards and away, far right", "\x1b[Ma\xff!\x1b[M`\xff!", {Plain(kSpace)}},
+      {"a notch between keys", "a\x1b[<65;80;24Mb", {Char('a'), Plain(kSpace), Char('b')}},
       // Sequences that are no key are dropped without taking what follows.
       {"unknown CSI", "\x1b[99~x", {Char('x')}},
       {"focus report", "\x1b[I\x1b[O", {}},
