@@ -47,12 +47,19 @@ PageDrawers::PageDrawers(int threads, bool overscan, PagePicture picture, encode
 PageDrawers::~PageDrawers() { Finish(); }
 
 void PageDrawers::Draw(uint64_t page, PlottedCharacters plots) {
+  gathering_.push_back({page, std::move(plots)});
+  if (gathering_.size() == kPagesATurn) Hand();
+}
+
+void PageDrawers::Hand() {
   {
     std::unique_lock lock(mutex_);
     freed_.wait(lock, [&] { return queue_.size() < places_; });
-    queue_.push_back({page, std::move(plots)});
+    queue_.push_back(std::move(gathering_));
   }
   queued_.notify_one();
+  gathering_ = {};
+  gathering_.reserve(kPagesATurn);
 }
 
 void PageDrawers::DrawerThread() {
@@ -69,12 +76,14 @@ void PageDrawers::DrawerThread() {
     while (true) {
       queued_.wait(lock, [&] { return !queue_.empty() || finishing_; });
       if (queue_.empty()) return;
-      const Page page = std::move(queue_.front());
+      const Turn turn = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
       freed_.notify_one();
-      DrawPlots(page.plots);
-      writer_.WriteWith(*encoder, encoders::PageFileName(page.number), picture_(*machine, buffer));
+      for (const Page& page : turn) {
+        DrawPlots(page.plots);
+        writer_.WriteWith(*encoder, encoders::PageFileName(page.number), picture_(*machine, buffer));
+      }
       lock.lock();
     }
   });
@@ -83,6 +92,7 @@ void PageDrawers::DrawerThread() {
 }
 
 void PageDrawers::Finish() {
+  if (!gathering_.empty()) Hand();
   {
     const std::lock_guard lock(mutex_);
     finishing_ = true;

@@ -45,7 +45,9 @@ class PageDrawers {
   PageDrawers(const PageDrawers&) = delete;
   PageDrawers& operator=(const PageDrawers&) = delete;
 
-  // Queues the page's characters; waits while every place is taken.
+  // Queues the page's characters; waits while every place is taken. Pages
+  // are handed to a thread a few at a time, so that a thread is woken for
+  // them once.
   void Draw(uint64_t page, PlottedCharacters plots);
 
   // Waits until every queued page is written, and ends the threads.
@@ -60,6 +62,11 @@ class PageDrawers {
     PlottedCharacters plots;
   };
 
+  // The pages one thread takes at once.
+  using Turn = std::vector<Page>;
+  static constexpr std::size_t kPagesATurn = 4;
+
+  void Hand();  // queues the pages gathered as a turn
   void DrawerThread();
 
   const bool overscan_;
@@ -70,7 +77,8 @@ class PageDrawers {
   std::mutex mutex_;
   std::condition_variable queued_;  // a page waits, or the drawers finish
   std::condition_variable freed_;   // a place came free
-  std::deque<Page> queue_;
+  Turn gathering_;  // by the caller of Draw, not yet queued
+  std::deque<Turn> queue_;
   bool finishing_ = false;
   bool beyondRightEdge_ = false;  // under mutex_ until the threads are ended
   std::vector<std::thread> threads_;

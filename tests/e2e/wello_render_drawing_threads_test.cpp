@@ -117,6 +117,8 @@ TEST(RenderDrawingThreads, WriteWhatOneThreadWrites) {
       {"overscan", "--overscan", lines, 0, "page-030.png"},
       {"overscan with a break", "--overscan --keys Break@700", lines, 255, "final.png"},
       {"4:3", "--aspect 4:3 --keys a,Break", lines, 255, "final.png"},
+      {"another ink", "--ink amber", lines, 0, "page-030.png"},
+      {"another ink in 4:3", "--ink white --aspect 4:3 --keys a,Break", lines, 255, "final.png"},
       {"one whole page", "", onePage, 0, "page-001.png"},
       {"an empty file", "", empty, 0, "page-001.png"},
       {"a failed read", "", "/proc/self/mem", 161, "final.png"},
