@@ -140,9 +140,11 @@ TEST(RenderDrawingThreads, WriteWhatOneThreadWrites) {
       EXPECT_EQ(many.outcome.out, one.outcome.out);
       EXPECT_EQ(many.outcome.err, one.outcome.err);
       EXPECT_EQ(Names(many), names);
+      std::vector<std::string> differing;
       for (std::size_t i = 0; i < std::min(many.files.size(), one.files.size()); ++i) {
-        EXPECT_TRUE(many.files[i] == one.files[i]) << one.files[i].first << " differs";
+        if (many.files[i] != one.files[i]) differing.push_back(one.files[i].first);
       }
+      EXPECT_EQ(differing, std::vector<std::string>{});
     }
   }
 }
