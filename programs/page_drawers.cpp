@@ -9,7 +9,6 @@
 #include "encoders/output_folder.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"
-#include "platform/screen.h"
 #include "video/video_bios.h"
 #include "viewer/wavy_glyph.h"
 

@@ -75,7 +75,7 @@ class PageDrawers {
   const std::size_t places_;
 
   std::mutex mutex_;
-  std::condition_variable queued_;  // a page waits, or the drawers finish
+  std::condition_variable queued_;  // a turn waits, or the drawers finish
   std::condition_variable freed_;   // a place came free
   Turn gathering_;  // by the caller of Draw, not yet queued
   std::deque<Turn> queue_;
