@@ -6,7 +6,7 @@
 
 namespace platform {
 
-Machine* activeMachine = nullptr;
+constinit thread_local Machine* activeMachine = nullptr;
 
 Machine::Machine() : openFile(OpenPosixFile) {}
 Machine::~Machine() = default;
