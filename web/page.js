@@ -35,6 +35,7 @@
   const saveGifButton = document.getElementById('save-gif');
   const viewing = document.getElementById('viewing');
   const paceShown = document.getElementById('pace-shown');
+  const endShown = document.getElementById('end-shown');
   const pauseButton = document.getElementById('pause');
   const stage = document.getElementById('stage');
   const fullScreenButton = document.getElementById('full-screen');
@@ -332,10 +333,12 @@
         textHint.hidden = !utf8Text;
         overscanHint.hidden = !beyondRightEdge;
       },
-      // A page is finished: its text goes to the page's readers, once.
-      pageShown(text, drawnAt) {
+      // A page is finished: its text goes to the page's readers, once; the
+      // file's last page says so, as the window's title does.
+      pageShown(text, drawnAt, atEnd) {
         if (state.abandoned) return;
         ++state.pages;
+        endShown.textContent = atEnd ? '[end]' : '';
         const what = state.file ? state.file.name : 'the sample';
         screen.setAttribute('aria-label', `Page ${state.pages} of ${what}; a tap, a click or any key shows the next ` +
           'page, Esc ends');
@@ -398,6 +401,7 @@
     viewing.textContent = file ? file.name : 'the sample, welcome.txt';
     screen.setAttribute('aria-label', screenLabel);
     paceShown.textContent = '';
+    endShown.textContent = '';
     delete document.body.dataset.pace;
     textHint.hidden = true;
     overscanHint.hidden = true;
@@ -431,6 +435,7 @@
     document.body.dataset.state = 'ended';
     document.body.dataset.status = status;
     statusLine.textContent = endMessage(state, status);
+    endShown.textContent = '';
     textScreen.textContent = state.screenText.trimEnd();
     ended.hidden = false;
   }

@@ -39,7 +39,9 @@ EM_JS(void, PageShowPace, (const char* label, bool byKey), { Module.wello.showPa
 EM_JS(void, PageShowHints, (bool utf8Text, bool beyondRightEdge), { Module.wello.showHints(utf8Text, beyondRightEdge); });
 // The viewer reads a key, the page as it is shown, with its text and the
 // moment its drawing ended (before the picture went to the page).
-EM_JS(void, PagePageShown, (const char* text, double drawnAt), { Module.wello.pageShown(UTF8ToString(text), drawnAt); });
+EM_JS(void, PagePageShown, (const char* text, double drawnAt, bool atEnd), {
+  Module.wello.pageShown(UTF8ToString(text), drawnAt, atEnd);
+});
 // The GIF of the run so far, for the page to save.
 EM_JS(void, PageAnimationMade, (const uint8_t* bytes, int size), {
   Module.wello.animationMade(new Uint8Array(HEAPU8.buffer, bytes, size));
@@ -193,7 +195,7 @@ void WebDisplay::KeyReadStarting(Machine& machine) {
   animation.KeyRead(machine);
   if (!KeyInBuffer(machine) && PictureOutdated(machine)) Present(machine);
   ShowHints(machine);
-  PagePageShown(pageText_.Utf8().c_str(), drawnAt);
+  PagePageShown(pageText_.Utf8().c_str(), drawnAt, machine.fileEndFound);
   animation.PageShown();
 }
 

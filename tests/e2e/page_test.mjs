@@ -182,6 +182,18 @@ for (const name of Object.keys(fixtures)) {
   });
 }
 
+test('the status line says [end] while the last page waits for its key, and not before', async () => {
+  const page = await openWith('two-pages.txt');
+  const endShown = "document.getElementById('end-shown').textContent";
+  assert.equal(await page.evaluate(endShown), '');
+  await page.press(kSpace);
+  await page.waitFor('document.body.dataset.pages === "2"');
+  assert.equal(await page.evaluate(endShown), '[end]');
+  await page.press(kSpace);
+  await ended(page);
+  assert.equal(await page.evaluate(endShown), '');
+});
+
 test('a dropped file is viewed; Esc on its first page ends with status 0, and the page says so', async () => {
   const page = await openWith('two-pages.txt', { drop: true });
   await page.press(kEsc);
