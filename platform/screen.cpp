@@ -8,12 +8,10 @@
 #include "platform/font.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
-#include "platform/program.h"
+#include "platform/teletype.h"
 
 namespace platform {
 namespace {
-
-constexpr int kBreakStatus = 255;
 
 bool DrawsGlyphs(const Machine& machine) {
   return machine.videoMode == kGraphicsMode && machine.textThroughVideoBios;
@@ -47,13 +45,9 @@ void DrawGlyphAtCursor(Machine& machine, uint8_t character) {
   }
 }
 
-// At the bottom a line end moves everything up one line; the new line is
-// blank in the attribute in force (background 0 in the picture).
-void LineFeed(Machine& machine) {
-  if (machine.cursorRow < kTextRows) {
-    ++machine.cursorRow;
-    return;
-  }
+// Everything one line up; the new line is blank in the attribute in force
+// (background 0 in the picture).
+void ScrollUp(Machine& machine) {
   if (DrawsGlyphs(machine)) {
     const int lineBytes = kScreenWidth * kCellHeight;
     std::copy(machine.pixels.begin() + lineBytes, machine.pixels.begin() + kTextRows * lineBytes,
@@ -66,85 +60,78 @@ void LineFeed(Machine& machine) {
   }
 }
 
+// The emulated machine's cells: the text screen, or glyphs in the picture,
+// and the host told of each character.
+class MachineCells {
+ public:
+  explicit MachineCells(Machine& machine) : machine_(machine) {}
+
+  int& Column() { return machine_.cursorColumn; }
+  int& Row() { return machine_.cursorRow; }
+  static int Columns() { return kTextColumns; }
+  static int Rows() { return kTextRows; }
+  void Put(uint8_t character) {
+    if (DrawsGlyphs(machine_)) {
+      DrawGlyphAtCursor(machine_, character);
+    } else {
+      machine_.CellAt(machine_.cursorColumn, machine_.cursorRow) = {character, machine_.attribute};
+    }
+  }
+  void ScrollUp() { platform::ScrollUp(machine_); }
+  void Bell() { machine_.host->Bell(machine_); }
+  void Written(uint8_t character) {
+    if (machine_.textThroughVideoBios && machine_.pace.keepsTime) ++machine_.services.biosCharacters;
+    if (machine_.videoMode != kGraphicsMode) machine_.host->TextWritten(machine_, character);
+  }
+  static void WritesDone() {}
+  int PendingIoError() const { return machine_.pendingIoError; }
+  bool TakeBreak() {
+    const bool pressed = machine_.breakPressed;
+    machine_.breakPressed = false;
+    return pressed;
+  }
+  void DropTypeAhead() { platform::DropTypeAhead(machine_); }
+
+ private:
+  Machine& machine_;
+};
+
 }  // namespace
 
 void OutputCharacter(Machine& machine, uint8_t character) {
-  if (machine.textThroughVideoBios && machine.pace.keepsTime) ++machine.services.biosCharacters;
-  switch (character) {
-    case kBell:
-      machine.host->Bell(machine);
-      break;
-    case kBackspace:
-      if (machine.cursorColumn > 1) --machine.cursorColumn;
-      break;
-    case kLineFeed:
-      LineFeed(machine);
-      break;
-    case kCarriageReturn:
-      machine.cursorColumn = 1;
-      break;
-    default:
-      if (DrawsGlyphs(machine)) {
-        DrawGlyphAtCursor(machine, character);
-      } else {
-        machine.CellAt(machine.cursorColumn, machine.cursorRow) = {character, machine.attribute};
-      }
-      if (++machine.cursorColumn > kTextColumns) {
-        machine.cursorColumn = 1;
-        LineFeed(machine);
-      }
-  }
-  if (machine.videoMode != kGraphicsMode) machine.host->TextWritten(machine, character);
+  MachineCells cells(machine);
+  TeletypeOutput(cells, character);
 }
 
 void ActOnBreak(Machine& machine) {
-  if (!machine.breakPressed) return;
-  machine.breakPressed = false;
-  DropTypeAhead(machine);
-  for (const uint8_t character : {uint8_t{'^'}, uint8_t{'C'}, kCarriageReturn, kLineFeed}) {
-    OutputCharacter(machine, character);
-  }
-  EndProgram(kBreakStatus);
+  MachineCells cells(machine);
+  TeletypeActOnBreak(cells);
 }
 
 void SetTextColour(uint8_t colour) {
   Machine& machine = TheMachine();
-  machine.attribute = static_cast<uint8_t>((machine.attribute & 0x70) | (colour & 0x0F) |
-                                           (colour > 15 ? 0x80 : 0));
+  machine.attribute = WithTextColour(machine.attribute, colour);
 }
 
 void SetBackgroundColour(uint8_t colour) {
   Machine& machine = TheMachine();
-  machine.attribute = static_cast<uint8_t>((machine.attribute & 0x8F) | ((colour & 0x07) << 4));
+  machine.attribute = WithBackgroundColour(machine.attribute, colour);
 }
 
 void MoveCursor(int column, int row) {
-  Machine& machine = TheMachine();
-  if (column < 1 || column > kTextColumns || row < 1 || row > kTextRows) return;
-  machine.cursorColumn = column;
-  machine.cursorRow = row;
+  MachineCells cells(TheMachine());
+  TeletypeMoveCursor(cells, column, row);
 }
 
-namespace {
-
-void WriteChecked(std::string_view text, bool withLineEnd) {
-  Machine& machine = TheMachine();
-  // With an error pending nothing is written and the output check stops the
-  // program.
-  if (machine.pendingIoError != 0) RuntimeError(machine.pendingIoError);
-  for (const char character : text) OutputCharacter(machine, static_cast<uint8_t>(character));
-  if (withLineEnd) {
-    OutputCharacter(machine, kCarriageReturn);
-    OutputCharacter(machine, kLineFeed);
-  }
-  ActOnBreak(machine);
+void WriteText(std::string_view text) {
+  MachineCells cells(TheMachine());
+  TeletypeWrite(cells, text, false);
 }
 
-}  // namespace
-
-void WriteText(std::string_view text) { WriteChecked(text, false); }
-
-void WriteLine(std::string_view text) { WriteChecked(text, true); }
+void WriteLine(std::string_view text) {
+  MachineCells cells(TheMachine());
+  TeletypeWrite(cells, text, true);
+}
 
 void DrawTextThroughVideoBios() { TheMachine().textThroughVideoBios = true; }
 

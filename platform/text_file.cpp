@@ -3,63 +3,35 @@
 #include "platform/dos_errors.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
+#include "platform/text_file_rules.h"
 
 namespace platform {
 namespace {
 
-// Fills the used-up buffer from the file; a failed read leaves the buffer
-// empty and its error pending.
-void Refill(TextFile& file) {
-  file.position = 0;
-  file.end = 0;
-  if (!file.source) {
-    TheMachine().pendingIoError = kDosInvalidHandle;
-    return;
-  }
-  if (TheMachine().pace.keepsTime) ++TheMachine().services.bufferRefills;
-  const ByteSource::Result result = file.source->Read(file.buffer);
-  if (result.dosError != 0) {
-    TheMachine().pendingIoError = result.dosError;
-    return;
-  }
-  file.end = result.count;
+// The machine's pending error; its refills counted while it keeps time.
+FileReading ReadingOn(Machine& machine) {
+  return {machine.pendingIoError, machine.pace.keepsTime ? &machine.services.bufferRefills : nullptr};
 }
 
 }  // namespace
 
 void OpenForReading(TextFile& file, std::string_view name) {
   Machine& machine = TheMachine();
-  file.position = 0;
-  file.end = 0;
+  StartReading(file);
   int dosError = 0;
   file.source = machine.openFile(std::string(name), dosError);
   if (!file.source) machine.pendingIoError = dosError != 0 ? dosError : kDosFileNotFound;
 }
 
-int TakeIoResult() {
-  Machine& machine = TheMachine();
-  const int error = machine.pendingIoError;
-  machine.pendingIoError = 0;
-  return error;
-}
+int TakeIoResult() { return TakePendingIoError(TheMachine().pendingIoError); }
 
 uint8_t ReadCharacter(TextFile& file) {
   Machine& machine = TheMachine();
-  uint8_t character = kEndOfFileMark;
-  if (machine.pendingIoError == 0) {
-    if (file.position >= file.end) Refill(file);
-    if (file.position < file.end) character = file.buffer[file.position++];
-  }
+  const uint8_t character = NextCharacter(file, ReadingOn(machine));
   machine.host->FileCharacterRead(machine, ++machine.fileCharactersRead);
   return character;
 }
 
-bool AtEndOfFile(TextFile& file) {
-  Machine& machine = TheMachine();
-  if (machine.pendingIoError != 0) return false;
-  if (file.position >= file.end) Refill(file);
-  if (machine.pendingIoError != 0) return true;  // the failed refill left nothing to read
-  return file.position >= file.end || file.buffer[file.position] == kEndOfFileMark;
-}
+bool AtEndOfFile(TextFile& file) { return EndOfFileReached(file, ReadingOn(TheMachine())); }
 
 }  // namespace platform
