@@ -20,9 +20,14 @@
 #include <string_view>
 
 #include "platform/program.h"
-#include "platform/screen.h"
 
 namespace platform {
+
+// The characters that the screen output takes as commands rather than glyphs.
+inline constexpr uint8_t kBell = 7;
+inline constexpr uint8_t kBackspace = 8;
+inline constexpr uint8_t kLineFeed = 10;
+inline constexpr uint8_t kCarriageReturn = 13;
 
 inline constexpr int kBreakStatus = 255;
 inline constexpr uint8_t kBlinkBit = 0x80;
