@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "encoders/animation_recorder.h"
+#include "encoders/file_identity.h"
 #include "encoders/gif_animation.h"
 #include "encoders/output_file.h"
 #include "encoders/output_folder.h"
@@ -48,9 +49,8 @@ int Usage(const std::string& message) {
 }
 
 bool SameFile(const std::string& one, const std::string& other) {
-  struct stat first {}, second {};
-  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  const std::optional<encoders::FileIdentity> first = encoders::IdentityOfPath(one);
+  return first && first == encoders::IdentityOfPath(other);
 }
 
 constexpr const char* kOwnFiles = "one of OUTDIR's own files (page-NNN.png, final.png, screen.txt), which the run "
