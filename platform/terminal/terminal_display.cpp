@@ -19,6 +19,7 @@
 #include "platform/program.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
+#include "platform/terminal/terminal_database.h"
 #include "platform/terminal/tmux_passthrough.h"
 #include "platform/terminal/usual_dot_symbols.h"
 #include "platform/tty/raw_terminal.h"
