@@ -11,7 +11,7 @@
 
 #include "platform/host/text_filter.h"
 #include "platform/pace.h"
-#include "platform/picture/sharp_scale.h"
+#include "platform/picture/scale_filter.h"
 
 namespace platform {
 
