@@ -24,6 +24,8 @@ class ByteSource;
 class Host;
 
 inline constexpr uint8_t kNormalAttribute = 0x07;  // light grey on black
+// The status for a setting whose value is not one of its good ones.
+inline constexpr int kBadSettingStatus = 201;
 inline constexpr int kTypeAheadKeys = 15;
 
 // One word of the keyboard buffer: character code and scan code. Keys without
@@ -73,7 +75,7 @@ struct Machine {
 
   Host* host = nullptr;
   std::string commandTail;  // the words after the program name, blank-separated
-  FileOpener openFile;      // POSIX files unless a test sets its own
+  FileOpener openFile;      // the host's files, given by the program that runs the machine
 
   // The services called so far, and what they cost: the machine's own time.
   // Held before the screens, so that the compiler can tell a pixel written

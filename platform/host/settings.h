@@ -17,9 +17,6 @@ namespace platform {
 
 struct Machine;
 
-// The status for a setting whose value is not one of its good ones.
-inline constexpr int kBadSettingStatus = 201;
-
 struct Settings {
   // WELLO_DISPLAY: the name of a row of the table of displays; empty for
   // the first that can run here. Checked against the table as it is chosen.
@@ -59,9 +56,5 @@ void ApplySettings(const Settings& settings, Machine& machine);
 // bytes after it, so that a message never sends the terminal a sequence of
 // its own nor runs on for pages.
 std::string QuotedValue(std::string_view value);
-
-// Ends the program on a held bad setting: "wello: MESSAGE" on standard
-// error, and the bad-setting status. Made as the graphics mode is entered.
-void EndOnBadSetting(Machine& machine);
 
 }  // namespace platform
