@@ -15,6 +15,7 @@
 
 #include "encoders/animation_recorder.h"
 #include "encoders/gif_animation.h"
+#include "platform/host/posix_file.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/pace.h"
@@ -32,6 +33,7 @@ struct PeriodRun {
   explicit PeriodRun(const std::string& file) {
     machine.host = &host;
     machine.commandTail = file;
+    machine.openFile = platform::OpenPosixFile;
     machine.pace = platform::kPeriodPace;
   }
 };

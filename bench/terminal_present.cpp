@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/posix_file.h"
 #include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/palette.h"
@@ -35,6 +36,7 @@ Picture FirstPage(const std::string& file) {
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   Picture picture{};
   host.onKeyRead = [&](const platform::Machine& state) {
     picture = state.pixels;
@@ -52,6 +54,7 @@ std::vector<Picture> BuildingUp(const std::string& file) {
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   std::vector<Picture> pictures;
   long polls = 0;
   host.onPoll = [&](const platform::Machine& state) {

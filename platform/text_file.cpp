@@ -19,7 +19,7 @@ void OpenForReading(TextFile& file, std::string_view name) {
   Machine& machine = TheMachine();
   StartReading(file);
   int dosError = 0;
-  file.source = machine.openFile(std::string(name), dosError);
+  if (machine.openFile) file.source = machine.openFile(std::string(name), dosError);
   if (!file.source) machine.pendingIoError = dosError != 0 ? dosError : kDosFileNotFound;
 }
 

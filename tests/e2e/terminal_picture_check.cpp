@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/posix_file.h"
 #include "platform/machine.h"
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
@@ -69,6 +70,7 @@ bool PagePicture(const std::string& file, const std::string& keys, Picture& pict
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   bool found = false;
   host.onKeyRead = [&](const platform::Machine& state) {
     if (host.typed == count && state.pendingScanCode < 0 && state.keys.Empty()) {

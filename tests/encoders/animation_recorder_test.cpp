@@ -10,6 +10,7 @@
 
 #include "encoders/animation_recorder.h"
 #include "encoders/gif_animation.h"
+#include "platform/host/posix_file.h"
 #include "platform/machine.h"
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
@@ -65,6 +66,7 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   machine.pace = pace;
   machine.overscan = shape.overscan;
   std::vector<uint8_t> grid;
