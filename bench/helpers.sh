@@ -76,3 +76,32 @@ build_targets() {
   cmake -S "$source" -B "$source/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWELLO_TESTS=OFF >/dev/null
   cmake --build "$source/build" -j"$(nproc)" --target "$@" >/dev/null
 }
+
+# make_corpus DIR: texts from this machine that no encoder here was tuned
+# on, each in four forms (as it is with LF line ends, with CR LF, and
+# reflowed to 78 columns with each), into DIR: the licences, manual pages
+# rendered to text and C++ sources (their first 230 lines, ten pages).
+make_corpus() {
+  local dir=$1 name file page
+  mkdir -p "$dir/source"
+  for name in Apache-2.0 Artistic BSD GPL-2 LGPL-2.1 MPL-2.0; do
+    file=/usr/share/common-licenses/$name
+    [ -f "$file" ] && cp "$file" "$dir/source/licence-$name"
+  done
+  for page in ls grep tar; do
+    MANWIDTH=80 man -E ascii -P cat "$page" 2>/dev/null | col -bx >"$dir/source/man-$page" || true
+    [ -s "$dir/source/man-$page" ] || rm -f "$dir/source/man-$page"
+  done
+  for file in /usr/include/c++/*/bits/stl_vector.h /usr/include/c++/*/bits/stl_algo.h \
+    /usr/include/c++/*/bits/shared_ptr_base.h; do
+    [ -f "$file" ] && head -n 230 "$file" >"$dir/source/cpp-$(basename "$file" .h)"
+  done
+  for file in "$dir"/source/*; do
+    name=$(basename "$file")
+    sed 's/\r$//' "$file" >"$dir/$name.lf"
+    sed 's/\r$//; s/$/\r/' "$file" >"$dir/$name.crlf"
+    sed 's/\r$//' "$file" | fmt -w 78 >"$dir/$name.flow.lf"
+    sed 's/\r$//' "$file" | fmt -w 78 | sed 's/$/\r/' >"$dir/$name.flow.crlf"
+  done
+  rm -rf "$dir/source"
+}

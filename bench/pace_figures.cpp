@@ -73,7 +73,9 @@ Run RunFile(const std::string& file, const std::string& gifPath) {
   const bool animated = !gifPath.empty();
   encoders::OutputFile gifFile;
   if (animated &&
-      (gifFile.Open(gifPath, error) != encoders::OutputFile::Opened::kYes || !gif.Open(std::move(gifFile), platform::kScreenWidth, platform::kScreenHeight, platform::kScreenHeight, error))) {
+      (gifFile.Open(gifPath, error) != encoders::OutputFile::Opened::kYes ||
+       !gif.Open(std::move(gifFile), platform::kScreenWidth, platform::kScreenHeight, platform::kScreenHeight,
+                 platform::PcPalette(), error))) {
     std::fprintf(stderr, "pace_figures: %s\n", error.c_str());
     std::exit(1);
   }

@@ -1,13 +1,19 @@
 // The viewer's drawing path beside the work a page needs and nothing more.
 // For each FILE, its first page as the viewer lays it out is drawn over and
-// over, by turns: by the plainest kernel of the page's work (the picture
-// cleared, then for each character the glyph's 14 lines into the scratch
-// cell, the 135 reads and erasing writes of the capture, a column's 15 lines
-// at constant offsets, and one write per lit pixel; the faster of two forms
-// of it) and by the viewer itself
-// through the in-memory display (page loop, file, key tests, PlotWavyChar
-// and the video services), at the instant pace and with its services
-// counted at the period pace. Both must make the byte-identical picture.
+// over, by turns, by kernels of the page's work alone and by the viewer
+// itself through the in-memory display (page loop, file, key tests,
+// PlotWavyChar and the video services), at the instant pace and with its
+// services counted at the period pace. Every kernel clears the picture, then
+// for each character stores the glyph's 14 lines into the scratch cell,
+// reads and erases the 9 x 15 pixels of the capture and writes each lit
+// pixel once at its place; all must make the viewer's picture byte for
+// byte. The kernel measured against is the line kernel with every pixel of
+// the capture read and erased on its own, as the viewer's services make
+// them (where the processor has AVX-512's masked
+// byte stores; the column kernel elsewhere). Beside it: the same with the
+// capture read and erased a line at a time, what the per-pixel reads and
+// writes cost; and the column kernel, a column's 15 lines at constant
+// offsets and a loop over its lit pixels (the faster of two forms of it).
 // Prints microseconds a page (medians of ROUNDS rounds) and the ratios.
 //   page_work [--store-bypass] [ROUNDS] FILE...
 // The processor's speculative store bypass is switched off for the run
@@ -16,6 +22,7 @@
 // as its loads are predicted to pass the stores before them or not, which
 // drowns any difference in the work.
 
+#include <immintrin.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
@@ -158,6 +165,96 @@ template <bool kUnrolledColumns>
   }
 }
 
+// ---- The line kernel: the same page in the fewest instructions ---------
+
+// The capture columns whose shift is s (-1, 0 or +1).
+uint32_t ColumnsShifted(int s) {
+  uint32_t columns = 0;
+  for (int x = 0; x < kCaptureColumns; ++x) columns |= uint32_t{kShifts[x] == s} << x;
+  return columns;
+}
+const uint32_t kShiftedUp = ColumnsShifted(-1);
+const uint32_t kLevel = ColumnsShifted(0);
+const uint32_t kShiftedDown = ColumnsShifted(1);
+
+// Bit x set for each of the eight pixels of a line that is not background:
+// the high bit of every byte that is not zero, gathered into the low byte.
+inline uint32_t LitPixels(uint64_t line) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const uint64_t high = (((line & kLow7) + kLow7) | line) & ~kLow7;
+  return static_cast<uint32_t>((high * 0x0002040810204081) >> 56);
+}
+
+// How the line kernel reads and erases the capture: each of its 135 pixels
+// read and erased on its own, as the rules make them (every erase a byte
+// store; the compiler may gather some of the reads of a line into one
+// load); or each of its 15 lines read and erased with one word and one
+// byte, the least that touches every pixel.
+enum class Capture { kPixelByPixel, kLineByLine };
+
+// The page's work line by line: the glyph's 14 lines stored into the
+// scratch cell, the whole capture read into a mask of lit pixels a line and
+// then erased, and each line of the character's place written with one
+// store that sets only its lit pixels (AVX-512's byte-masked store). The
+// places of those stores do not depend on the pixels read, so no read of
+// the next character waits for them to be known.
+template <Capture kCapture>
+[[gnu::noinline, gnu::target("avx512bw,avx512vl")]] void DrawPageLines(Picture& picture,
+                                                                        const std::vector<PlacedCharacter>& drawn) {
+  uint8_t* const pixels = picture.data();
+  std::memset(pixels, 0, picture.size());
+  const __m128i ink = _mm_set1_epi8(static_cast<char>(kInk));
+  for (const PlacedCharacter& c : drawn) {
+    if (DrawsGlyph(c.ch)) {
+      const platform::FontGlyph& glyph = platform::kPcFont[c.ch];
+#pragma GCC unroll 14
+      for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
+    }
+    // lit[y + 2] for capture line y; the two before it and the one after
+    // stay clear, for the lines that the shifts reach beyond the capture.
+    std::array<uint32_t, kCaptureLines + 3> lit{};
+#pragma GCC unroll 15
+    for (int y = 0; y < kCaptureLines; ++y) {
+      const uint8_t* const line = pixels + y * kWidth;
+      if constexpr (kCapture == Capture::kLineByLine) {
+        uint64_t eight;
+        std::memcpy(&eight, line, 8);
+        lit[y + 2] = LitPixels(eight) | uint32_t{line[8] != 0} << 8;
+      } else {
+#pragma GCC unroll 9
+        for (int x = 0; x < kCaptureColumns; ++x) lit[y + 2] |= uint32_t{line[x] != 0} << x;
+      }
+    }
+#pragma GCC unroll 15
+    for (int y = 0; y < kCaptureLines; ++y) {
+      uint8_t* const line = pixels + y * kWidth;
+      if constexpr (kCapture == Capture::kLineByLine) {
+        const uint64_t zero = 0;
+        std::memcpy(line, &zero, 8);
+        line[8] = 0;
+      } else {
+        // volatile, so that the compiler keeps every pixel's store.
+#pragma GCC unroll 9
+        for (int x = 0; x < kCaptureColumns; ++x) static_cast<volatile uint8_t*>(line)[x] = 0;
+      }
+    }
+    const int left = (c.col + 1) * kCellWidth;
+    if (left >= kWidth) continue;  // columns 79 and 80 lie beyond the right edge
+    const uint32_t keptColumns = (uint32_t{1} << std::min(kCaptureColumns, kWidth - left)) - 1;
+    // Line top + r holds capture line r of the level columns, r - 1 of those
+    // shifted down and r + 1 of those shifted up; none below the picture.
+    const int top = (c.row + 1) * kCellHeight;
+    const int lines = std::min(kCaptureLines + 1, kHeight - top + 1);
+    for (int r = -1; r + 1 < lines; ++r) {
+      const uint32_t row =
+          ((lit[r + 2] & kLevel) | (lit[r + 1] & kShiftedDown) | (lit[r + 3] & kShiftedUp)) & keptColumns;
+      _mm_mask_storeu_epi8(pixels + std::size_t(top + r) * kWidth + left, static_cast<__mmask16>(row), ink);
+    }
+  }
+}
+
+bool HasMaskedStores() { return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"); }
+
 // ---- The viewer -------------------------------------------------------
 
 // The page's bytes given again and again, in the viewer's 128-byte refills.
@@ -228,34 +325,64 @@ bool Measure(const char* name, const std::string& text, int rounds) {
     std::printf("%s: no page to draw\n", name);
     return false;
   }
-  auto kernelPicture = std::make_unique<Picture>();
   auto viewerPicture = std::make_unique<Picture>();
-  DrawPageWork<false>(*kernelPicture, page.drawn);
-  auto unrolledPicture = std::make_unique<Picture>();
-  DrawPageWork<true>(*unrolledPicture, page.drawn);
-  if (DrawWithViewer(page, kPagesPerRound, platform::kInstantPace, viewerPicture.get()) != kPagesPerRound ||
-      *viewerPicture != *kernelPicture || *unrolledPicture != *kernelPicture) {
-    std::printf("%s: the viewer's picture is not the kernel's\n", name);
+  if (DrawWithViewer(page, kPagesPerRound, platform::kInstantPace, viewerPicture.get()) != kPagesPerRound) {
+    std::printf("%s: the viewer did not show every page\n", name);
     return false;
   }
-  std::vector<double> looped, unrolled, instant, counted;
+  // Each kernel, its picture checked against the viewer's, and its times.
+  struct Kernel {
+    void (*draw)(Picture&, const std::vector<PlacedCharacter>&);
+    std::unique_ptr<Picture> picture = std::make_unique<Picture>();
+    std::vector<double> times;
+  };
+  std::vector<Kernel> kernels;
+  if (HasMaskedStores()) {
+    kernels.push_back({DrawPageLines<Capture::kPixelByPixel>, std::make_unique<Picture>(), {}});
+    kernels.push_back({DrawPageLines<Capture::kLineByLine>, std::make_unique<Picture>(), {}});
+  }
+  kernels.push_back({DrawPageWork<false>, std::make_unique<Picture>(), {}});
+  kernels.push_back({DrawPageWork<true>, std::make_unique<Picture>(), {}});
+  for (Kernel& kernel : kernels) {
+    kernel.draw(*kernel.picture, page.drawn);
+    if (*kernel.picture != *viewerPicture) {
+      std::printf("%s: the viewer's picture is not the kernels'\n", name);
+      return false;
+    }
+  }
+  std::vector<double> instant, counted;
   for (int round = 0; round < rounds; ++round) {
-    looped.push_back(MicrosecondsAPage([&] {
-      for (int copy = 0; copy < kPagesPerRound; ++copy) DrawPageWork<false>(*kernelPicture, page.drawn);
-    }));
-    unrolled.push_back(MicrosecondsAPage([&] {
-      for (int copy = 0; copy < kPagesPerRound; ++copy) DrawPageWork<true>(*unrolledPicture, page.drawn);
-    }));
+    for (Kernel& kernel : kernels) {
+      kernel.times.push_back(MicrosecondsAPage([&] {
+        for (int copy = 0; copy < kPagesPerRound; ++copy) kernel.draw(*kernel.picture, page.drawn);
+      }));
+    }
     instant.push_back(MicrosecondsAPage([&] { DrawWithViewer(page, kPagesPerRound, platform::kInstantPace, nullptr); }));
     counted.push_back(MicrosecondsAPage([&] { DrawWithViewer(page, kPagesPerRound, platform::kPeriodPace, nullptr); }));
   }
-  const double work = std::min(Median(looped), Median(unrolled));
-  std::printf("%s: %zu characters plotted, the same picture; kernel %.1f us a page (columns in a loop %.1f, unrolled %.1f)\n",
-              name, page.drawn.size(), work, Median(looped), Median(unrolled));
-  std::printf("  viewer, instant pace:          %7.1f us a page  %.2fx the kernel\n", Median(instant),
-              Median(instant) / work);
-  std::printf("  viewer, services counted:      %7.1f us a page  %.2fx the kernel\n", Median(counted),
-              Median(counted) / work);
+  std::vector<double> medians;
+  for (const Kernel& kernel : kernels) medians.push_back(Median(kernel.times));
+  const std::size_t lines = HasMaskedStores() ? 2 : 0;
+  const double columns = std::min(medians[lines], medians[lines + 1]);
+  // The yardstick: the line kernel with every read and erasing write of a
+  // pixel its own, or where the processor has no masked stores, the column
+  // kernel.
+  const double work = lines ? medians[0] : columns;
+  std::printf("%s: %zu characters plotted, the same picture\n", name, page.drawn.size());
+  const auto show = [&](const char* what, double time) {
+    std::printf("  %-28s %7.1f us a page  %.2fx the kernel  %.2fx the column kernel\n", what, time, time / work,
+                time / columns);
+  };
+  if (lines) {
+    show("line kernel, pixel by pixel:", medians[0]);
+    show("line kernel, line by line:", medians[1]);
+  } else {
+    std::printf("  (no line kernel: the processor has no AVX-512 masked byte stores)\n");
+  }
+  std::printf("  column kernel:               %7.1f us a page  %.2fx the kernel  (columns in a loop %.1f, unrolled %.1f)\n",
+              columns, columns / work, medians[lines], medians[lines + 1]);
+  show("viewer, instant pace:", Median(instant));
+  show("viewer, services counted:", Median(counted));
   return true;
 }
 

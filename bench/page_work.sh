@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The viewer's drawing path beside the plainest kernel of a page's work
+# The viewer's drawing path beside kernels of a page's work alone
 # (build/bench/page_work), on one core: a dense page of prose, the README's
 # first page and the sample, in RUNS runs with the processor's speculative
 # store bypass off, and the median ratios; then one run of the prose page
@@ -20,8 +20,8 @@ pages=("$work/prose.txt" "$root/README.md" "$root/samples/welcome.txt")
 for ((run = 0; run < runs; run++)); do
   taskset -c "$core" "$build/bench/page_work" 9 "${pages[@]}" | tee -a "$work/runs.txt"
 done
-# Medians over the runs for each page: a run can sit in a slower state of
-# the processor as a whole, which the ratio within it cancels.
+# Medians over the runs for each page and line: a run can sit in a slower
+# state of the processor as a whole, which the ratios within it cancel.
 awk -v runs="$runs" '
   function median(list, values, n, i, j, t) {
     n = split(list, values, " ")
@@ -30,17 +30,25 @@ awk -v runs="$runs" '
     }
     return values[int((n + 1) / 2)]
   }
-  /characters plotted/ { page = $1; sub(/:$/, "", page); if (!(page in kernel)) order[++pages] = page
-                         for (i = 1; i < NF; ++i) if ($i == "kernel") kernel[page] = kernel[page] " " $(i + 1)
-                         next }
-  /instant pace/ { instant[page] = instant[page] " " $(NF - 6); instantRatio[page] = instantRatio[page] " " $(NF - 2) + 0 }
-  /services counted/ { counted[page] = counted[page] " " $(NF - 6); countedRatio[page] = countedRatio[page] " " $(NF - 2) + 0 }
+  /characters plotted/ { page = $1; sub(/:$/, "", page); if (!(page in seen)) { seen[page]; order[++pages] = page }; next }
+  / us a page / {
+    what = $0; sub(/^ +/, "", what); sub(/:.*/, "", what); key = page SUBSEP what
+    if (!(key in us)) { lines[page] = lines[page] SUBSEP what }
+    rest = $0; sub(/^[^:]*: +/, "", rest); split(rest, f, " ")
+    us[key] = us[key] " " f[1]; kernel[key] = kernel[key] " " f[5] + 0
+    if (f[8] ~ /x$/) column[key] = column[key] " " f[8] + 0
+  }
   END {
-    printf "medians of %d runs: page, kernel, viewer at the instant pace (ratio), with its services counted (ratio)\n", runs
+    printf "medians of %d runs: us a page, its ratio to the kernel and to the column kernel\n", runs
     for (p = 1; p <= pages; ++p) {
-      page = order[p]; name = page; sub(/.*\//, "", name)
-      printf "  %s: %.1f us, %.1f us (%.2fx), %.1f us (%.2fx)\n", name, median(kernel[page]),
-             median(instant[page]), median(instantRatio[page]), median(counted[page]), median(countedRatio[page])
+      page = order[p]; name = page; sub(/.*\//, "", name); printf "  %s:\n", name
+      n = split(substr(lines[page], 2), names, SUBSEP)
+      for (i = 1; i <= n; ++i) {
+        key = page SUBSEP names[i]
+        printf "    %-28s %7.1f us  %.2fx", names[i] ":", median(us[key]), median(kernel[key])
+        if (key in column) printf "  %.2fx", median(column[key])
+        printf "\n"
+      }
     }
   }' "$work/runs.txt"
 taskset -c "$core" "$build/bench/page_work" --store-bypass 9 "$work/prose.txt"

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# The pictures' size and time beside the best general encoders, on the same
-# pages in one run. For each page set (this README, a licence text, the
-# sample, a dense page of generated prose):
-#   - PNG: wello-render's bytes a page and png_encoders' microseconds a page,
-#     beside optipng -o7 keeping the 8-bit palette (the goal: at most 1.2 x
-#     its size), optipng -o7 free to choose, and zopflipng, all three given
-#     the pages as 8-bit PNGs of the 256 PC colours (libpng's, as
-#     wello-render wrote them before); png_encoders decodes every page again
-#     and checks its indices;
-#   - GIF: wello-render --animate's bytes and seconds for the set's first
-#     three pages, beside gifsicle -O3 on the same animation (the goal: no
-#     larger), ImageMagick's -layers Optimize and ffmpeg's
-#     palettegen/paletteuse.
-# With BASE (a commit), also the encoder and the whole run of the program at
-# BASE, built alongside: microseconds a page and the run's seconds, by turns.
+# The pictures' size and time beside the best general encoders, on a corpus
+# made of this machine's texts (bench/helpers.sh, make_corpus: licences,
+# manual pages and C++ sources, each with LF and with CR LF line ends,
+# reflowed and not):
+#   - PNG: wello-render's bytes for every page, beside optipng -o7 given
+#     the same pages and held to their bit depth, colour type and palette
+#     (-nb -nc -np), free to choose its filters and deflate settings (the
+#     goal: at most 1.1 x its bytes on the whole corpus and 1.25 x on every
+#     page), and zopflipng free to choose everything; the worst pages by
+#     ratio;
+#   - the encoder's microseconds a page from png_encoders (which decodes
+#     every picture again and checks its indices) on one file of each kind,
+#     by turns with BASE's where given (the goal: at most 1.5 x);
+#   - GIF: wello-render --animate's bytes for the first three pages of each
+#     file, beside gifsicle -O3 on the same animation (the goal: no larger).
+# With BASE (a commit), also the program at BASE, built alongside.
 #   bench/picture_sizes.sh [BUILD_DIR] [BASE]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,44 +22,61 @@ build=$(cd "${1:-$root/build}" && pwd)
 base=${2:-}
 runs=3
 core=${WELLO_BENCH_CORE:-1}
+jobs=${WELLO_BENCH_JOBS:-$(nproc)}
 source "$root/bench/helpers.sh"
 work=$(scratch_in_memory)
 trap remove_work EXIT
-for tool in optipng zopflipng gifsicle convert ffmpeg; do
+for tool in optipng zopflipng gifsicle; do
   command -v "$tool" >/dev/null || { echo "picture_sizes: $tool is missing (scripts/install-packages --tests)"; exit 1; }
 done
 cmake --build "$build" -j"$(nproc)" --target wello-render png_encoders >/dev/null
 
-make_text 23 >"$work/dense.txt"
-licence=/usr/share/common-licenses/GPL-3
-names=(README licence sample dense)
-files=("$root/README.md" "$licence" "$root/samples/welcome.txt" "$work/dense.txt")
-
+make_corpus "$work/corpus"
 # bytes FILE...: their total size.
 bytes() { stat -c %s "$@" | awk '{ s += $1 } END { print s }'; }
-# seconds COMMAND...: the wall time of one run.
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
-# each COMMAND DIR SUFFIX: COMMAND (a shell command of $1, the page, and $2,
-# its copy) for every page of DIR into DIR.SUFFIX, on all cores; their bytes.
-each() {
-  local command=$1 dir=$2 copies=$2.$3
-  mkdir -p "$copies"
-  find "$dir" -name '*.png' -printf '%f\n' |
-    xargs -P "$(nproc)" -I{} sh -c "$command >/dev/null 2>&1" sh "$dir/{}" "$copies/{}"
-  bytes "$copies"/*.png
-}
 
-# The encoder's microseconds a page, for each set, from png_encoders (its
-# row of the 4-bit page deflate, or the earlier two-colour deflate's; the
-# name takes 42 columns).
-encoder_us() {  # PNG_ENCODERS
-  taskset -c "$core" "$1" 9 "${files[@]}" | awk '
+# Every page of every file, and the optimisers' copies of each, side by side
+# in sizes.txt: file/page, wello, optipng, zopflipng.
+for file in "$work"/corpus/*; do
+  "$build/wello-render" "$file" "$work/png/$(basename "$file")" >/dev/null 2>&1
+done
+find "$work/png" -name 'page-*.png' | sort >"$work/pages.txt"
+optimise() {  # PAGE: its optipng and zopflipng copies beside it
+  optipng -quiet -o7 -nb -nc -np -out "$1.optipng" "$1" >/dev/null 2>&1
+  zopflipng -y "$1" "$1.zopflipng" >/dev/null 2>&1
+}
+export -f optimise
+xargs -P "$jobs" -I{} bash -c 'optimise {}' <"$work/pages.txt"
+while read -r page; do
+  echo "${page#"$work/png/"} $(bytes "$page") $(bytes "$page.optipng") $(bytes "$page.zopflipng")"
+done <"$work/pages.txt" >"$work/sizes.txt"
+
+echo "PNG: $(wc -l <"$work/sizes.txt") pages of $(ls "$work/corpus" | wc -l) files (optipng -o7 -nb -nc -np, zopflipng; $jobs jobs)"
+printf '  %-26s %6s %10s %12s %7s %11s %7s\n' kind pages wello "optipng -o7" ratio zopflipng ratio
+awk '{ kind = $1; sub(/-.*/, "", kind); form = $1; sub(/\/.*/, "", form)
+       if (match(form, /(flow\.)?(cr)?lf$/)) form = substr(form, RSTART)
+       split(kind " " form " all", names, " ")
+       for (i = 1; i <= 3; ++i) { name = names[i]; n[name]++; w[name] += $2; o[name] += $3; z[name] += $4 }
+       if ($2 / $3 > worst) { worst = $2 / $3; worstPage = $1 } }
+     END {
+       split("licence man cpp lf crlf flow.lf flow.crlf all", order, " ")
+       for (i = 1; i in order; ++i) { name = order[i]; if (!(name in n)) continue
+         printf "  %-26s %6d %10d %12d %6.3fx %11d %6.3fx\n", name, n[name], w[name], o[name], w[name] / o[name], z[name], w[name] / z[name] }
+       printf "  the worst page: %s, %.3fx optipng -o7 (goals: all <= 1.1x, every page <= 1.25x)\n", worstPage, worst
+     }' "$work/sizes.txt"
+echo "  the five worst pages against optipng -o7:"
+awk '{ printf "    %-44s %7d %7d %6.3fx\n", $1, $2, $3, $2 / $3 }' "$work/sizes.txt" | sort -k4 -g -r | sed -n 1,5p
+
+# The encoder's time: one file of each kind and line end, in png_encoders'
+# row of wello-render's own encoder (the name takes 42 columns).
+timed=()
+for name in licence-GPL-2 man-grep cpp-stl_algo; do
+  for form in lf crlf flow.crlf; do
+    [ -f "$work/corpus/$name.$form" ] && timed+=("$work/corpus/$name.$form")
+  done
+done
+encoder_us() {  # PNG_ENCODERS: the set's number and its microseconds a page
+  taskset -c "$core" "$1" 9 "${timed[@]}" | awk '
     /^[^ ].*: [0-9]+ pages$/ { set++ }
     /^(page deflate|two-colour deflate)/ { print set, substr($0, 43) + 0 }'
 }
@@ -66,84 +84,35 @@ if [ -n "$base" ]; then
   checkout_at "$base" "$work/base"
   build_targets "$work/base" wello-render png_encoders
 fi
-# By turns with BASE's, and the median of the runs for each set.
 for ((run = 0; run < runs; run++)); do
   encoder_us "$build/bench/png_encoders" >>"$work/us.now.runs"
   [ -z "$base" ] || encoder_us "$work/base/build/bench/png_encoders" >>"$work/us.base.runs"
 done
-for which in now base; do
-  [ -f "$work/us.$which.runs" ] || continue
-  for set in $(awk '{ print $1 }' "$work/us.$which.runs" | sort -un); do
-    echo "$set $(awk -v s="$set" '$1 == s { print $2 }' "$work/us.$which.runs" | median)"
-  done >"$work/us.$which"
-done
-
-echo "PNG, bytes a page (pages of each set; png_encoders on core $core, median of 9 rounds, then of $runs runs)"
-printf '%-8s %6s %9s %8s %14s %9s %10s %12s\n' set pages wello us/page "optipng -o7 8b" ratio "optipng -o7" zopflipng
-for i in "${!names[@]}"; do
-  out=$work/png-${names[$i]}
-  "$build/wello-render" "${files[$i]}" "$out" >/dev/null 2>&1
-  pages=$(find "$out" -name 'page-*.png' | wc -l)
-  wello=$(bytes "$out"/page-*.png)
-  mkdir -p "$out.8bit"
-  "$build/bench/png_encoders" --eight-bit "$out.8bit" "${files[$i]}"
-  [ "$(find "$out.8bit" -name '*.png' | wc -l)" = "$pages" ] || { echo "picture_sizes: the page counts differ"; exit 1; }
-  out=$out.8bit
-  eight=$(each 'optipng -quiet -o7 -nb -nc -np -out "$2" "$1"' "$out" opt8)
-  free=$(each 'optipng -quiet -o7 -out "$2" "$1"' "$out" opt)
-  zopfli=$(each 'zopflipng -y "$1" "$2"' "$out" zopfli)
-  # The set's line in png_encoders: its sets are the generated prose, then each file.
-  us=$(awk -v s=$((i + 2)) '$1 == s { print $2 }' "$work/us.now")
-  awk -v n="${names[$i]}" -v p="$pages" -v w="$wello" -v e="$eight" -v f="$free" -v z="$zopfli" -v us="$us" \
-    'BEGIN { printf "%-8s %6d %9.0f %8.1f %14.0f %8.2fx %11.0f %12.0f  (goal: ratio <= 1.2)\n",
-             n, p, w / p, us, e / p, w / e, f / p, z / p }'
-done
-if [ -n "$base" ]; then
-  echo
-  echo "the encoder against $base's, us a page on core $core (the goal: at most 1.5 x)"
-  for i in "${!names[@]}"; do
-    now=$(awk -v s=$((i + 2)) '$1 == s { print $2 }' "$work/us.now")
-    before=$(awk -v s=$((i + 2)) '$1 == s { print $2 }' "$work/us.base")
-    awk -v n="${names[$i]}" -v a="$now" -v b="$before" 'BEGIN { printf "%-8s %8.1f  before %8.1f  ratio %.2f\n", n, a, b, a / b }'
-  done
-  make_text $((2000 * 23)) >"$work/pages-2000.txt"
-  for ((run = 0; run < runs; run++)); do
-    seconds "$work/base/build/wello-render" "$work/pages-2000.txt" "$work/run" >>"$work/run.base"
-    rm -rf "$work/run"
-    seconds "$build/wello-render" "$work/pages-2000.txt" "$work/run" >>"$work/run.now"
-    rm -rf "$work/run"
-  done
-  awk -v a="$(median <"$work/run.now")" -v b="$(median <"$work/run.base")" \
-    'BEGIN { printf "whole run, 2,000 pages, all cores: %.3f s  before %.3f s  ratio %.2f (the goal: <= 1.0)\n", a, b, a / b }'
-fi
-
 echo
-echo "GIF, bytes and seconds of the animation of the first three pages (--animate, pages held 1 s; wello's"
-echo "seconds the median of 5 runs, by turns with BASE's where given)"
-printf '%-8s %10s %7s %12s %7s %8s %14s %7s %12s %7s\n' set wello s "gifsicle -O3" s ratio "IM Optimize" s ffmpeg s
-animate() {  # WELLO_RENDER GIF FILE: the run's seconds
-  rm -rf "$work/gif-out"
-  seconds "$1" --keys Space,Space,Esc --animate "$2" "$3" "$work/gif-out"
-}
-for i in "${!names[@]}"; do
-  gif=$work/${names[$i]}.gif
-  rm -f "$work/animate.now" "$work/animate.base"
-  for ((run = 0; run < 5; run++)); do
-    [ -z "$base" ] || animate "$work/base/build/wello-render" "$gif.base.gif" "${files[$i]}" >>"$work/animate.base"
-    animate "$build/wello-render" "$gif" "${files[$i]}" >>"$work/animate.now"
-  done
-  took=$(median <"$work/animate.now")
-  g=$(seconds gifsicle -O3 "$gif" -o "$gif.gifsicle.gif")
-  m=$(seconds convert "$gif" -layers Optimize "$gif.im.gif")
-  f=$(seconds ffmpeg -v error -y -i "$gif" -filter_complex '[0:v]split[a][b];[a]palettegen[p];[b][p]paletteuse' \
-    "$gif.ffmpeg.gif")
-  awk -v n="${names[$i]}" -v w="$(bytes "$gif")" -v ws="$took" -v g="$(bytes "$gif.gifsicle.gif")" -v gs="$g" \
-    -v m="$(bytes "$gif.im.gif")" -v ms="$m" -v f="$(bytes "$gif.ffmpeg.gif")" -v fs="$f" \
-    'BEGIN { printf "%-8s %10d %7.3f %12d %7.2f %7.3fx %14d %7.2f %12d %7.2f  (goal: ratio <= 1.0)\n",
-             n, w, ws, g, gs, w / g, m, ms, f, fs }'
+echo "the encoder, us a page on core $core (png_encoders, median of 9 rounds, then of $runs runs${base:+, by turns with $base})"
+for ((i = 0; i < ${#timed[@]}; i++)); do
+  set=$((i + 2))  # png_encoders' first set is its own prose
+  now=$(awk -v s=$set '$1 == s { print $2 }' "$work/us.now.runs" | median)
   if [ -n "$base" ]; then
-    awk -v n="${names[$i]}" -v b="$(bytes "$gif.base.gif")" -v bs="$(median <"$work/animate.base")" -v ws="$took" \
-      'BEGIN { printf "%-8s %10d %7.3f  before; time ratio %.2f (the goal: <= 2.0)\n", "", b, bs, ws / bs }'
+    before=$(awk -v s=$set '$1 == s { print $2 }' "$work/us.base.runs" | median)
+    awk -v n="$(basename "${timed[$i]}")" -v a="$now" -v b="$before" \
+      'BEGIN { printf "  %-26s %8.1f  before %8.1f  %.2fx (the goal: <= 1.5x)\n", n, a, b, a / b }'
+  else
+    printf '  %-26s %8.1f\n' "$(basename "${timed[$i]}")" "$now"
   fi
 done
-echo "  command: bench/picture_sizes.sh $*"
+
+echo
+echo "GIF: the first three pages of each file (--animate, pages held 1 s), against gifsicle -O3"
+for file in "$work"/corpus/*; do
+  gif=$work/gif/$(basename "$file").gif
+  mkdir -p "$work/gif"
+  rm -rf "$work/gif-out"
+  "$build/wello-render" --keys Space,Space,Esc --animate "$gif" "$file" "$work/gif-out" >/dev/null 2>&1
+  gifsicle -O3 "$gif" -o "$gif.gifsicle"
+  echo "$(basename "$file") $(bytes "$gif") $(bytes "$gif.gifsicle")"
+done >"$work/gifs.txt"
+awk '{ w += $2; g += $3; if ($2 / $3 > worst) { worst = $2 / $3; name = $1 } }
+     END { printf "  %d files: wello %d bytes, gifsicle -O3 %d, %.3fx; the worst file %s, %.3fx (the goal: <= 1.0x)\n",
+                  NR, w, g, w / g, name, worst }' "$work/gifs.txt"
+echo "  command: bench/picture_sizes.sh $* (load average $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -107,7 +107,8 @@ class ZlibRle {
   ~ZlibRle() { deflateEnd(&stream_); }
   void operator()(const Page& page, Png& png) {
     encoders::ToScanlines(page, kWidth, kHeight, raw_);
-    const std::size_t idatStart = encoders::BeginPng(kWidth, kHeight, encoders::PngColour::kPalette, png);
+    const std::size_t idatStart =
+        encoders::BeginPng(kWidth, kHeight, encoders::PngColour::kPalette, platform::PcPalette(), png);
     const std::size_t at = png.size();
     deflateReset(&stream_);
     png.resize(at + deflateBound(&stream_, raw_.size()));
@@ -131,7 +132,8 @@ class Libdeflate {
   ~Libdeflate() { libdeflate_free_compressor(compressor_); }
   void operator()(const Page& page, Png& png) {
     encoders::ToScanlines(page, kWidth, kHeight, raw_);
-    const std::size_t idatStart = encoders::BeginPng(kWidth, kHeight, encoders::PngColour::kPalette, png);
+    const std::size_t idatStart =
+        encoders::BeginPng(kWidth, kHeight, encoders::PngColour::kPalette, platform::PcPalette(), png);
     const std::size_t at = png.size();
     png.resize(at + libdeflate_zlib_compress_bound(compressor_, raw_.size()));
     png.resize(at + libdeflate_zlib_compress(compressor_, raw_.data(), raw_.size(), png.data() + at, png.size() - at));
@@ -153,7 +155,7 @@ class Igzip {
   }
 
  private:
-  encoders::PngEncoder encoder_;
+  encoders::PngEncoder encoder_{platform::PcPalette()};
   std::vector<uint8_t> raw_;
 };
 
@@ -167,7 +169,7 @@ class PageDeflate {
   }
 
  private:
-  encoders::PngEncoder encoder_;
+  encoders::PngEncoder encoder_{platform::PcPalette()};
 };
 
 // Decodes png and checks it is a palette picture of page's indices in the

@@ -134,7 +134,8 @@ int DrawSymbols(const std::string& file, const std::string& classes, double work
                                         environment);
   encoder.SetSymbolStyle(style);
   const std::string bytes = "\x1b[?25l\x1b[2J" + encoder.Encode(page.data(), platform::kScreenWidth,
-                                                                 platform::kScreenHeight, area, cellWidth,
+                                                                 platform::kScreenHeight, platform::PcPalette(),
+                                                                 area, cellWidth,
                                                                  cellHeight);
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fflush(stdout);
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
       for (int run = 0; run < kRuns; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const std::string sent = encoder.Encode(page.data(), platform::kScreenWidth, platform::kScreenHeight,
-                                                area, terminal.cellWidth, terminal.cellHeight);
+                                                platform::PcPalette(), area, terminal.cellWidth, terminal.cellHeight);
         const auto stop = std::chrono::steady_clock::now();
         bytes = sent.size();
         times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
@@ -250,14 +251,16 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < building.size(); ++i) {
         const std::size_t bytes = encoder
                                       .Encode(building[i].data(), platform::kScreenWidth, platform::kScreenHeight,
-                                              area, terminal.cellWidth, terminal.cellHeight, i > 0)
+                                              platform::PcPalette(), area, terminal.cellWidth, terminal.cellHeight,
+                                              i > 0)
                                       .size();
         if (i > 0) sent += bytes;
       }
       platform::ChafaPictureEncoder fresh(mode.picture, environment);
       const std::size_t whole = fresh
                                     .Encode(building.back().data(), platform::kScreenWidth,
-                                            platform::kScreenHeight, area, terminal.cellWidth, terminal.cellHeight)
+                                            platform::kScreenHeight, platform::PcPalette(), area, terminal.cellWidth,
+                                            terminal.cellHeight)
                                     .size();
       char picture[32];
       std::snprintf(picture, sizeof picture, "%dx%d cells", area.columns, area.rows);

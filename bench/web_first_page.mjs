@@ -1,8 +1,10 @@
 // The web page in headless Chromium: the module's size, the time from
 // opening the page to its first page, and the time the module takes to draw
 // a full page, each beside the native program doing the same in this run;
-// and the memory the page holds viewing a file of 512 MB, beside the same
-// page viewing the sample.
+// how busy the page's thread is while a page builds up at the period pace,
+// with the CPU as it is and throttled fourfold and sixfold, beside an idle
+// page; and the memory the page holds viewing a file of 512 MB, beside the
+// same page viewing the sample.
 //   node bench/web_first_page.mjs [RUNS] [BUILD_DIR] [BUILD_WEB_DIR]
 // RUNS (7 unless given) of each; medians in milliseconds. The page is
 // served by scripts/serve-web and opened at the pace of ?pace=instant, as
@@ -31,9 +33,10 @@ function line(figure, web, baseline, baselineName, ratio) {
   console.log(`${figure.padEnd(44)} ${web.padStart(10)}   ${baselineName.padEnd(42)} ${baseline.padStart(10)}   ${ratio.toFixed(2)} x`);
 }
 
-// A full first page: 23 rows of 70 characters.
+// Full pages: 23 rows of 70 characters each, 26 pages.
 const fullPage = join(work, 'full-page.txt');
-writeFileSync(fullPage, Array.from({ length: 100 }, (_, i) =>
+const kPagesDrawn = 24;
+writeFileSync(fullPage, Array.from({ length: 23 * (kPagesDrawn + 2) }, (_, i) =>
   `Line ${String(i).padStart(3, '0')} ${'the quick brown fox jumps over the lazy dog, '.repeat(2)}`.slice(0, 70)).join('\r\n'));
 const sample = join(root, 'samples', 'welcome.txt');
 // The same page at the start of 512 MB, the rest a hole of NUL bytes.
@@ -62,12 +65,30 @@ function nativeDrawing() {
   return Number(stdout.match(/([\d.]+) us\/page/)[1]) / 1000;
 }
 
+// The share of the wall time that the page's thread spends on its tasks,
+// over a few seconds of a page building up at the period pace (or of the
+// page idle, with no pace given: the sample shown and waiting for a key).
+async function busyShare(page, throttle) {
+  await page.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+  await page.send('Performance.enable');
+  const metrics = async () => Object.fromEntries((await page.send('Performance.getMetrics')).metrics.map(({ name, value }) => [name, value]));
+  await new Promise(done => setTimeout(done, 500));
+  const before = await metrics();
+  await new Promise(done => setTimeout(done, 3000));
+  const after = await metrics();
+  await page.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  return (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+}
+const percent = share => `${(share * 100).toFixed(1)} %`;
+
 const server = spawn(join(root, 'scripts', 'serve-web'), ['--port', '0', site], { stdio: ['ignore', 'pipe', 'inherit'] });
 const address = await new Promise(done => server.stdout.on('data', chunk => done(String(chunk).match(/http:\S+/)[0])));
 const browser = await Browser.launch();
 try {
   const loads = [];
   const drawings = [];
+  const firstPages = [];
+  const shownPages = [];
   const renders = [];
   for (let run = 0; run < runs; ++run) {
     const page = await browser.newPage();
@@ -76,9 +97,39 @@ try {
     loads.push(Number(await page.evaluate('document.body.dataset.firstPageMs')));
     await page.chooseFile('#file', fullPage);
     await page.waitFor('document.getElementById("viewing").textContent === "full-page.txt" && document.body.dataset.firstPageMs');
-    drawings.push(await page.evaluate('document.body.dataset.firstPageMs - document.body.dataset.startMs'));
+    firstPages.push(await page.evaluate('document.body.dataset.firstPageMs - document.body.dataset.startMs'));
+    // Each further page, from its key to the page shown: the module warm.
+    let drawing = 0;
+    let shownPage = 0;
+    for (let shown = 2; shown < kPagesDrawn + 2; ++shown) {
+      await page.evaluate('document.getElementById("screen").focus()');
+      await page.press({ key: ' ', code: 'Space', keyCode: 32, text: ' ' });
+      await page.waitFor(`document.body.dataset.pages === "${shown}"`);
+      drawing += Number(await page.evaluate('document.body.dataset.drawingMs'));
+      shownPage += Number(await page.evaluate('document.body.dataset.pageMs'));
+    }
+    drawings.push(drawing / kPagesDrawn);
+    shownPages.push(shownPage / kPagesDrawn);
     await page.send('Page.close');
     renders.push(renderRun());
+  }
+
+  const busy = [];
+  for (const throttle of [1, 4, 6]) {
+    const shares = {};
+    for (const [what, query] of [['building', '?pace=period'], ['idle', '?pace=instant']]) {
+      const page = await browser.newPage();
+      await page.goto(`${address}${query}`);
+      await page.waitFor('document.body.dataset.state === "running"');
+      await page.chooseFile('#file', fullPage);
+      await page.waitFor('document.getElementById("viewing").textContent === "full-page.txt" && document.body.dataset.state === "running"');
+      shares[what] = await busyShare(page, throttle);
+      if (what === 'building' && await page.evaluate('document.body.dataset.pages !== "0"')) {
+        throw new Error('the page was built before the measurement ended');
+      }
+      await page.send('Page.close');
+    }
+    busy.push([throttle, shares]);
   }
 
   const memoryPage = await browser.newPage();
@@ -105,9 +156,17 @@ try {
   const load = median(loads);
   const render = median(renders);
   line('opening the page to its first page (sample)', milliseconds(load), milliseconds(render), 'wello-render, whole run to page-001.png', load / render);
-  const drawing = median(drawings);
   const nativeDraw = nativeDrawing();
-  line('drawing a full page in the module', milliseconds(drawing), milliseconds(nativeDraw), 'native, drawing alone (bench/draw_pages)', drawing / nativeDraw);
+  const firstPage = median(firstPages);
+  line('a chosen file\'s first page (main to shown)', milliseconds(firstPage), milliseconds(nativeDraw), 'native, drawing alone (bench/draw_pages)', firstPage / nativeDraw);
+  const drawing = median(drawings);
+  line('drawing a full page in the module', `${drawing.toFixed(3)} ms`, `${nativeDraw.toFixed(3)} ms`, 'native, drawing alone (bench/draw_pages)', drawing / nativeDraw);
+  const shownPage = median(shownPages);
+  line('  the same, to the page shown and announced', `${shownPage.toFixed(3)} ms`, `${nativeDraw.toFixed(3)} ms`, 'native, drawing alone (bench/draw_pages)', shownPage / nativeDraw);
+  for (const [throttle, shares] of busy) {
+    line(`page's thread busy, period pace${throttle > 1 ? `, CPU / ${throttle}` : ''}`, percent(shares.building), percent(shares.idle),
+      'the same page idle, waiting for a key', shares.building / shares.idle);
+  }
   line('page memory, viewing a file of 512 MB', megabytes(heldForLargeFile), megabytes(heldForSample), 'the same page viewing the sample', heldForLargeFile / heldForSample);
 } finally {
   await browser.close();

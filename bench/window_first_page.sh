@@ -4,8 +4,8 @@
 # that opens a window of the same size with the same hints, renderer and
 # texture and presents the finished page once. Both run under one private X
 # server (Xvfb) with a window manager and are timed the same way, from
-# outside: the window is taken with xwd again and again until it holds the
-# page. The two take turns, run after run. Prints each run, both medians and
+# outside: the window (found by the program's process) is taken with xwd
+# again and again until its pixels are the page's. The two take turns, run after run. Prints each run, both medians and
 # their ratio; a poll takes some 20 ms, which bounds the resolution.
 #   bench/window_first_page.sh [RUNS] [WELLO_BUILD_DIR]
 set -euo pipefail
@@ -20,16 +20,27 @@ unset WELLO_SCALE
 export WELLO_PACE=instant
 
 start_work
+cd "$work"
 start_x_server 1664x1152
 
 # A full first page: 23 rows of 70 characters; the bare program shows the
-# page that wello-render draws for it, under the same title.
+# page that wello-render draws for it, under wello's title (which xwd writes
+# into each shot). The windows are found as the tests find wello's, by the
+# start of the title.
 make_lines 100 >"$work/file.txt"
-"$build/wello-render" "$work/file.txt" "$work/render" >/dev/null
+"$build/wello-render" file.txt "$work/render" >/dev/null
 convert "$work/render/page-001.png" -depth 8 rgb:"$work/page.rgb"
-title="WELLO - $work/file.txt"
+title="WELLO - file.txt [pace instant]"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# xwd_pixels XWD: the dump after its header, which holds the window's name:
+# the colours and the pixels alone.
+xwd_pixels() {
+  local header
+  header=$(od -An -N4 -tu1 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  tail -c +$((header + 1)) "$1"
+}
 
 # one_run PROGRAM ARGS...: starts it, waits for its window and for the
 # window's pixels to equal reference.xwd (without a reference yet: for them
@@ -41,27 +52,31 @@ one_run() {
   setsid "$@" >/dev/null 2>&1 &
   local program_pid=$!
   echo "$program_pid" >"$work/pid"  # ended at the end, whatever happens
-  until window=$(xdotool search --name "^$title\$" 2>/dev/null | head -1) && [ -n "$window" ]; do
+  # Found by the program's process, not by its title, which tells more
+  # than the file's name (the pace, hints).
+  until window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -1) && [ -n "$window" ]; do
     (($(now_ms) - start < 10000)) || fail "$1: no window"
   done
   mapped=$(($(now_ms) - start))
-  if [ ! -s "$work/reference.xwd" ]; then
+  if [ ! -s "$work/reference.pixels" ]; then
     sleep 1
     xwd -silent -id "$window" >"$work/reference.xwd"
+    xwd_pixels "$work/reference.xwd" >"$work/reference.pixels"
   fi
-  until xwd -silent -id "$window" >"$work/shot.xwd" 2>/dev/null && cmp -s "$work/shot.xwd" "$work/reference.xwd"; do
+  until xwd -silent -id "$window" >"$work/shot.xwd" 2>/dev/null &&
+    xwd_pixels "$work/shot.xwd" | cmp -s - "$work/reference.pixels"; do
     (($(now_ms) - start < 20000)) || fail "$1: the page did not appear, or is not the bare program's"
   done
   shown=$(($(now_ms) - start))
   kill "$program_pid"
   wait "$program_pid" 2>/dev/null || true
   rm "$work/pid"
-  wait_until 10 sh -c '! xdotool search --name "$1" >/dev/null' _ "^$title\$" || fail "$1: the window stayed"
+  wait_until 10 sh -c '! xdotool search --pid "$1" >/dev/null' _ "$program_pid" || fail "$1: the window stayed"
   echo "$shown $mapped"
 }
 
 bare=("$build/bench/bare_sdl_window" "$work/page.rgb" "$title")
-wello=("$build/wello" "$work/file.txt")
+wello=("$build/wello" file.txt)
 # Warm the caches; the bare program's page is the reference, and wello must
 # show exactly it.
 one_run "${bare[@]}" >/dev/null

@@ -5,17 +5,11 @@
 #include "platform/pace.h"
 
 namespace encoders {
-namespace {
 
 using std::chrono::nanoseconds;
 
-// Whole hundredths since the run began: a frame's delay is the difference
-// of its end's and its start's, so no remainder is lost.
-int64_t Hundredths(nanoseconds time) { return time / std::chrono::milliseconds(10); }
-
-}  // namespace
-
-AnimationRecorder::AnimationRecorder(GifAnimation& gif, nanoseconds hold, bool overscan) : gif_(gif), hold_(hold) {
+AnimationRecorder::AnimationRecorder(AnimationWriter& writer, nanoseconds hold, bool overscan)
+    : writer_(writer), hold_(hold) {
   for (Frame& frame : frames_shown_) frame.picture.SetOverscan(overscan);
 }
 
@@ -34,13 +28,9 @@ void AnimationRecorder::Start() {
 
 void AnimationRecorder::WriteLast(nanoseconds until) {
   const Frame& last = Last();
-  const int64_t hundredths = Hundredths(until) - Hundredths(last.start);
-  // A frame shown for no time at all is left out (a browser would show it
-  // for a tenth of a second).
-  if (!last.shown || hundredths == 0 || Failed()) return;
+  if (!last.shown || Failed()) return;
   const platform::IndexPicture frame = last.picture.Picture();
-  if (!gif_.AddFrame({frame.indices, std::size_t(frame.width) * frame.height}, hundredths, error_)) return;
-  ++frames_;
+  writer_.AddFrame({frame.indices, std::size_t(frame.width) * frame.height}, last.start, until, error_);
 }
 
 void AnimationRecorder::NextFrame(const platform::Machine* machine, nanoseconds now) {
@@ -89,9 +79,10 @@ void AnimationRecorder::KeyRead(const platform::Machine& machine) {
     }
   }
   currentIsClear_ = false;
-  // The page is held to its next hundredth at least, so that it lasts one
-  // of the GIF's delays and is a frame however short the hold.
-  const nanoseconds shownUntil = (Hundredths(Current().start) + 1) * std::chrono::milliseconds(10);
+  // The page is held to the writer's next tick at least, so that it lasts
+  // one of its delays and is a frame however short the hold.
+  const nanoseconds tick = writer_.Tick();
+  const nanoseconds shownUntil = (Current().start / tick + 1) * tick;
   held_ += std::max(hold_, shownUntil - now);
 }
 

@@ -4,18 +4,18 @@
 // 40 ms of the machine's time have passed since the last one (at most 25 a
 // second); the page as the viewer finishes it is always a frame, from the
 // moment it is finished, held for a while before each key read, as a reader
-// would look at it (a hundredth at least, the GIF's shortest delay); the
-// screen cleared between pages is a frame where it stays clear for 40 ms or
-// more, as the window shows it. The delays are counted in hundredths with
-// the remainders carried, so that they add up to the run's time (the
-// machine's time and the holds).
+// would look at it (one of the writer's ticks at least, its shortest
+// delay); the screen cleared between pages is a frame where it stays clear
+// for 40 ms or more, as the window shows it. Each frame goes to the
+// animation's writer with the moments it is shown from and until, in the
+// run's time (the machine's time and the holds).
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
 
-#include "encoders/gif_animation.h"
+#include "encoders/animation_writer.h"
 #include "platform/machine.h"
 #include "platform/picture/shown_picture.h"
 
@@ -26,7 +26,7 @@ class AnimationRecorder {
   static constexpr std::chrono::milliseconds kFrameSpacing{40};
 
   // overscan: the frames show the whole grid, as the pages do.
-  AnimationRecorder(GifAnimation& gif, std::chrono::nanoseconds hold, bool overscan = false);
+  AnimationRecorder(AnimationWriter& writer, std::chrono::nanoseconds hold, bool overscan = false);
 
   // At every key test: a frame when one is due.
   void Watch(const platform::Machine& machine);
@@ -41,7 +41,7 @@ class AnimationRecorder {
   // False once a frame could not be written; error says why.
   bool Failed() const { return !error_.empty(); }
   const std::string& Error() const { return error_; }
-  int Frames() const { return frames_; }
+  int Frames() const { return writer_.Frames(); }
   // The run's time as the animation shows it.
   std::chrono::nanoseconds Time(const platform::Machine& machine) const;
 
@@ -61,7 +61,7 @@ class AnimationRecorder {
   // Writes the frame before the current one, which lasts until the time given.
   void WriteLast(std::chrono::nanoseconds until);
 
-  GifAnimation& gif_;
+  AnimationWriter& writer_;
   std::chrono::nanoseconds hold_;
   std::chrono::nanoseconds held_{0};  // the holds so far
   bool started_ = false;
@@ -71,7 +71,6 @@ class AnimationRecorder {
   std::array<Frame, 2> frames_shown_;
   int current_ = 0;
   bool currentIsClear_ = false;  // the cleared screen, not yet a frame's spacing old
-  int frames_ = 0;
   std::string error_;
 };
 

@@ -27,16 +27,6 @@ constexpr std::size_t kFewPixels = 640 * 28;  // two rows of text
 // 256, as a table of its own.
 constexpr std::array<uint8_t, 2> kGlobalColours = {platform::kBlack, platform::kLightGreen};
 
-// A table of the PC colours given, in that order.
-ColorMapObject* MakeColourMap(std::span<const uint8_t> pcColours) {
-  std::array<GifColorType, 256> entries{};
-  for (std::size_t i = 0; i < pcColours.size(); ++i) {
-    const platform::Rgb rgb = platform::PcPalette()[pcColours[i]];
-    entries[i] = {rgb.red, rgb.green, rgb.blue};
-  }
-  return GifMakeMapObject(int(pcColours.size()), entries.data());
-}
-
 // The first PC colours in order, for a frame's own table.
 std::span<const uint8_t> FirstPcColours(int count) {
   static const std::array<uint8_t, 256> all = [] {
@@ -164,10 +154,21 @@ bool GifAnimation::Failed(std::string& error, int code) {
   return false;
 }
 
-bool GifAnimation::Open(OutputFile file, int width, int height, int shownHeight, std::string& error) {
+ColorMapObject* GifAnimation::MakeColourMap(std::span<const uint8_t> indices) const {
+  std::array<GifColorType, 256> entries{};
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const platform::Rgb rgb = palette_[indices[i]];
+    entries[i] = {rgb.red, rgb.green, rgb.blue};
+  }
+  return GifMakeMapObject(int(indices.size()), entries.data());
+}
+
+bool GifAnimation::Open(OutputFile file, int width, int height, int shownHeight, const platform::Palette& palette,
+                        std::string& error) {
   file_ = std::move(file);
   width_ = width;
   height_ = height;
+  palette_ = palette;
   // Each of the GIF's lines shows the picture's line under its middle.
   sourceLine_.resize(shownHeight);
   for (int line = 0; line < shownHeight; ++line) sourceLine_[line] = int((2 * int64_t(line) + 1) * height / (2 * shownHeight));
@@ -195,12 +196,18 @@ bool GifAnimation::Open(OutputFile file, int width, int height, int shownHeight,
   return true;
 }
 
-bool GifAnimation::AddFrame(std::span<const uint8_t> picture, int64_t hundredths, std::string& error) {
+bool GifAnimation::AddFrame(std::span<const uint8_t> picture, std::chrono::nanoseconds start,
+                            std::chrono::nanoseconds end, std::string& error) {
+  // Whole hundredths since the run began: a frame's delay is the
+  // difference of its end's and its start's, so no remainder is lost.
+  int64_t hundredths = end / Tick() - start / Tick();
+  if (hundredths <= 0) return true;
   do {
     const int delay = static_cast<int>(std::min<int64_t>(hundredths, kLongestDelay));
     if (!PutFrame(picture, delay, error)) return false;
     hundredths -= delay;
   } while (hundredths > 0);
+  ++frames_;
   return true;
 }
 

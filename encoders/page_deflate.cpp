@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -177,73 +178,134 @@ std::size_t NextFrom(const std::vector<uint64_t>& bits, std::size_t cell, std::s
   return end;
 }
 
+// How many of the first most masks at a and b are the same, eight at a
+// time while eight are left.
+std::size_t SameMasks(const uint8_t* a, const uint8_t* b, std::size_t most) {
+  std::size_t same = 0;
+  for (; same + 8 <= most; same += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + same, 8);
+    std::memcpy(&y, b + same, 8);
+    if (x != y) return same + std::size_t(std::countr_zero(x ^ y) / 8);
+  }
+  while (same < most && a[same] == b[same]) ++same;
+  return same;
+}
+
+// The length symbols of deflate (0-28 for lengths 3-258) and the distance
+// symbols (0-29 for distances 1-32768), worked out from the bits of the
+// value: each pair of symbols (each four, for lengths) spans a power of two.
+int LengthSymbol(std::size_t length) {
+  const std::size_t n = length - kShortestMatch;
+  if (length == kLongestMatch) return 28;
+  if (n < 8) return int(n);
+  const int top = std::bit_width(n) - 1;
+  return 4 * (top - 1) + int((n >> (top - 2)) & 3);
+}
+
+int DistanceSymbol(std::size_t distance) {
+  const std::size_t n = distance - 1;
+  if (n < 4) return int(n);
+  const int top = std::bit_width(n) - 1;
+  return 2 * top + int((n >> (top - 1)) & 1);
+}
+
+// A token of the parse, one word: a byte; up to 63 cells of four bytes
+// each, as their count and where their masks of ink start; or a match of a
+// length and a distance.
+constexpr uint32_t kCellsToken = 1u << 30;
+constexpr uint32_t kMatchToken = 2u << 30;
+constexpr std::size_t kMostCellsAToken = 63;
+constexpr std::size_t kMostMasks = std::size_t{1} << 24;  // where a token's cells start
+constexpr uint32_t MatchToken(std::size_t length, std::size_t distance) {
+  return kMatchToken | uint32_t(length - kShortestMatch) << 15 | uint32_t(distance - 1);
+}
+
 }  // namespace
 
-// The codes for one ink and one row length, kept while they stay the same.
-// Background takes one bit, the ink's three other bytes two to four, and
-// what is left (1/16) is the lengths and the end of the block; the distance
-// codes are those of the three kinds of match.
+// How often each symbol of the two codes comes in the parse.
+struct PageDeflater::SymbolCounts {
+  std::array<uint32_t, kLiteralCodes> literals{};
+  std::array<uint32_t, kDistanceCodes> distances{};
+  // Cells by mask, in four tallies taken by turns, so that a run of one
+  // mask does not wait on its own count; their bytes go to literals once
+  // the parse is done.
+  std::array<std::array<uint32_t, 256>, 4> cells{};
+};
+
+// The codes of one picture, made for how often its parse sends each symbol.
 struct PageDeflater::Codes {
-  uint8_t ink = 0;
-  std::size_t rowBytes = 0;
-  std::array<Code, 256> literals{};  // length 0: not a byte of background and ink
-  std::array<Code, 256> cells{};     // the four literals of a cell, by its pixels of ink
-  std::array<std::array<Code, kLongestMatch + 1>, kMatchKinds> matches{};  // length and distance, with extra bits
-  std::array<std::size_t, kMatchKinds> distances{};
-  Code endOfBlock;
+  std::array<Code, kLiteralCodes> literals{};
+  std::array<Code, 256> cells{};  // the four literals of a cell, by its pixels of ink
+  std::array<Code, kLongestMatch + 1> lengths{};  // length code and extra bits
+  std::array<Code, kDistanceCodes> distances{};   // without the extra bits
   std::vector<Code> header;  // the block's header whole
 
-  Codes(uint8_t inkByte, std::size_t row) : ink(inkByte), rowBytes(row) {
-    std::array<uint8_t, kLiteralCodes> literalLengths{};
-    literalLengths[0] = 1;
-    literalLengths[ink & 0x0F] = 2;  // ink in a byte's second pixel
-    literalLengths[ink & 0xF0] = 3;  // in its first
-    literalLengths[ink] = 4;
-    // Two lengths of eight bits and 28 of nine fill the 1/16 that is left:
-    // the shortest match of cells and the longest, the most frequent.
-    for (int symbol = kFirstLength; symbol < kLiteralCodes; ++symbol) literalLengths[symbol] = 9;
-    literalLengths[kEndOfBlock] = 9;
-    literalLengths[kFirstLength + SymbolOf(kLengthBase, kShortestRunOfCells * kCellBytes)] = 8;
-    literalLengths[kLiteralCodes - 1] = 8;
-
-    distances = {1, row, row * platform::kCellHeight};
-    std::array<int, kMatchKinds> distanceSymbols{};
-    std::array<uint8_t, kDistanceCodes> distanceLengths{};
-    std::vector<int> used;
-    for (int kind = 0; kind < kMatchKinds; ++kind) {
-      distanceSymbols[kind] = SymbolOf(kDistanceBase, std::min(distances[kind], kWindow));
-      if (std::find(used.begin(), used.end(), distanceSymbols[kind]) == used.end()) used.push_back(distanceSymbols[kind]);
-    }
-    if (used.size() == 1) used.push_back(used[0] == 0 ? 1 : 0);  // a code of one symbol is not complete
-    for (std::size_t i = 0; i < used.size(); ++i) distanceLengths[used[i]] = uint8_t(used.size() == 2 ? 1 : i == 0 ? 1 : 2);
-
-    const std::array<Code, kLiteralCodes> literalCodes = CanonicalCodes(literalLengths);
-    const std::array<Code, kDistanceCodes> distanceCodes = CanonicalCodes(distanceLengths);
-    for (const uint8_t byte : {uint8_t{0}, uint8_t(ink & 0x0F), uint8_t(ink & 0xF0), ink}) literals[byte] = literalCodes[byte];
-    endOfBlock = literalCodes[kEndOfBlock];
+  Codes(uint8_t ink, SymbolCounts& counts) {
+    std::array<uint32_t, 256> cellCounts{};
     for (int mask = 0; mask < 256; ++mask) {
+      for (const auto& tally : counts.cells) cellCounts[mask] += tally[mask];
+      if (cellCounts[mask] == 0) continue;
       const uint32_t cell = CellOfMask(mask, ink);
+      for (std::size_t byte = 0; byte < kCellBytes; ++byte) counts.literals[uint8_t(cell >> (8 * byte))] += cellCounts[mask];
+    }
+    counts.literals[kEndOfBlock] = 1;
+    // Two distance codes at least, so that the code is complete.
+    auto used = std::count_if(counts.distances.begin(), counts.distances.end(), [](uint32_t n) { return n > 0; });
+    for (int symbol = 0; used < 2; ++symbol) {
+      if (counts.distances[symbol] == 0) counts.distances[symbol] = 1, ++used;
+    }
+    const std::array<uint8_t, kLiteralCodes> literalLengths = HuffmanLengths(counts.literals, 15);
+    const std::array<uint8_t, kDistanceCodes> distanceLengths = HuffmanLengths(counts.distances, 15);
+    literals = CanonicalCodes(literalLengths);
+    distances = CanonicalCodes(distanceLengths);
+    for (int mask = 0; mask < 256; ++mask) {
+      if (cellCounts[mask] == 0) continue;
+      const uint32_t cell = CellOfMask(mask, ink);
+      uint64_t bits = 0;
+      int length = 0;
       for (std::size_t byte = 0; byte < kCellBytes; ++byte) {
         const Code& literal = literals[uint8_t(cell >> (8 * byte))];
-        cells[mask].bits |= literal.bits << cells[mask].length;
-        cells[mask].length += literal.length;
+        bits |= uint64_t(literal.bits) << length;
+        length += literal.length;
       }
+      // A cell longer than a put takes (four codes of 15 bits) is sent a
+      // byte at a time; its length 0 says so.
+      cells[mask] = length <= 32 ? Code{uint32_t(bits), length} : Code{};
     }
-    for (int kind = 0; kind < kMatchKinds; ++kind) {
-      const int distanceSymbol = distanceSymbols[kind];
-      const Code& distanceCode = distanceCodes[distanceSymbol];
-      const uint32_t distanceExtra = uint32_t(std::min(distances[kind], kWindow) - kDistanceBase[distanceSymbol]);
-      for (std::size_t length = kShortestMatch; length <= kLongestMatch; ++length) {
-        const int symbol = SymbolOf(kLengthBase, length);
-        const Code& lengthCode = literalCodes[kFirstLength + symbol];
-        Code& match = matches[kind][length];
-        match.bits = lengthCode.bits | uint32_t(length - kLengthBase[symbol]) << lengthCode.length;
-        match.length = lengthCode.length + kLengthExtra[symbol];
-        match.bits |= (distanceCode.bits | distanceExtra << distanceCode.length) << match.length;
-        match.length += distanceCode.length + kDistanceExtra[distanceSymbol];
-      }
+    for (std::size_t length = kShortestMatch; length <= kLongestMatch; ++length) {
+      const int symbol = LengthSymbol(length);
+      const Code& code = literals[kFirstLength + symbol];
+      lengths[length] = {code.bits | uint32_t(length - kLengthBase[symbol]) << code.length,
+                         code.length + kLengthExtra[symbol]};
     }
     MakeHeader(literalLengths, distanceLengths);
+  }
+
+  // The bits of a match: its length, its distance code and the distance's
+  // extra bits, 48 at most.
+  void PutMatch(CodeWriter& bits, std::size_t length, std::size_t distance) const {
+    const Code& lengthCode = lengths[length];
+    const int symbol = DistanceSymbol(distance);
+    const Code& distanceCode = distances[symbol];
+    const uint64_t extra = distance - kDistanceBase[symbol];
+    bits.Put(lengthCode.bits | uint64_t(distanceCode.bits) << lengthCode.length |
+                 extra << (lengthCode.length + distanceCode.length),
+             lengthCode.length + distanceCode.length + kDistanceExtra[symbol]);
+  }
+
+  // The bits the parse takes in these codes, the header's included.
+  std::size_t Bits(const SymbolCounts& counts) const {
+    std::size_t total = 0;
+    for (const Code& code : header) total += std::size_t(code.length);
+    for (int symbol = 0; symbol < kLiteralCodes; ++symbol) {
+      const int extra = symbol >= kFirstLength ? kLengthExtra[symbol - kFirstLength] : 0;
+      total += std::size_t(counts.literals[symbol]) * std::size_t(literals[symbol].length + extra);
+    }
+    for (int symbol = 0; symbol < kDistanceCodes; ++symbol) {
+      total += std::size_t(counts.distances[symbol]) * std::size_t(distances[symbol].length + kDistanceExtra[symbol]);
+    }
+    return total;
   }
 
   // The last block, with codes of its own: both codes' lengths, runs of
@@ -293,37 +355,47 @@ struct PageDeflater::Codes {
   }
 };
 
-// Sends the scanlines a row at a time. A match that reaches a row's end is
-// held, and goes on into the next row while its bytes stay the same.
-class PageDeflater::RowWriter {
+// Parses the scanlines a row at a time into tokens, counting their
+// symbols. A match that reaches a row's end is held, and goes on into the
+// next row while its bytes stay the same. Where no run of three cells of
+// one kind starts (or a longer match of earlier cells does), a cell under a
+// match of its band's columns is matched with the same cells of the row as
+// far as they stay the same.
+class PageDeflater::RowParser {
  public:
-  RowWriter(PageDeflater& deflater, const uint8_t* data, const InkCells& inkCells, uint8_t* out)
-      : codes_(*deflater.codes_),
-        data_(data),
-        row_(codes_.rowBytes),
+  RowParser(PageDeflater& deflater, const uint8_t* data, std::size_t rowBytes, const InkCells& inkCells)
+      : data_(data),
+        row_(rowBytes),
         cells_((row_ - 1) / kCellBytes),
+        distances_{1, row_, row_ * platform::kCellHeight},
         inkCells_(inkCells),
-
-        bits_(out),
+        tokens_(deflater.tokens_.data()),
+        counts_(*deflater.counts_),
         background_(deflater.background_),
         sameAbove_(deflater.sameAbove_),
         sameGlyphAbove_(deflater.sameGlyphAbove_),
-        starts_(deflater.starts_) {
+        starts_(deflater.starts_),
+        bandMatches_(deflater.bandMatches_),
+        bandStarts_(deflater.bandStarts_) {
     for (std::vector<uint64_t>* bits : {&background_, &sameAbove_, &sameGlyphAbove_, &starts_}) {
       bits->assign(cells_ / 64 + 2, 0);
     }
-    for (const Code& code : codes_.header) bits_.Put(code);
+    counts_ = {};
   }
 
-  // Sends row y; returns whether the row is all background.
+  // Parses row y; returns whether the row is all background.
   bool Row(std::size_t y) {
     const std::size_t rowStart = y * row_;
     const uint8_t* inkMasks = inkCells_.masks.data() + y * inkCells_.rowBytes;
     MarkCells(y);
     bool blank = data_[rowStart] == 0 && RunFrom(background_, 0) >= cells_;
     Byte(rowStart);
+    // The matches of the row's band, if it has any.
+    const std::size_t band = y / kBandRows;
+    nextBandMatch_ = band < bandStarts_.size() ? bandStarts_[band] : 0;
+    bandMatchesEnd_ = band + 1 < bandStarts_.size() ? bandStarts_[band + 1] : nextBandMatch_;
+    const bool lookUp = nextBandMatch_ < bandMatchesEnd_;
     for (std::size_t c = 0; c < cells_;) {
-      const std::size_t at = rowStart + 1 + c * kCellBytes;
       if (pendingLength_ > 0) {
         const std::size_t run = RunFrom(Kind(pendingKind_), c);
         if (run > 0) {
@@ -334,17 +406,17 @@ class PageDeflater::RowWriter {
         Flush();
       }
       if (!(starts_[c / 64] >> (c % 64) & 1)) {
-        // Literal cells up to the next run, three to a put (16 bits each at
-        // most).
+        // Cells up to the next run, each as its literals unless it starts a
+        // match of cells parsed before.
         const std::size_t next = NextFrom(starts_, c, cells_);
-        for (; c + 3 <= next; c += 3) {
-          const Code& a = codes_.cells[inkMasks[c]];
-          const Code& b = codes_.cells[inkMasks[c + 1]];
-          const Code& d = codes_.cells[inkMasks[c + 2]];
-          bits_.Put(a.bits | uint64_t(b.bits) << a.length | uint64_t(d.bits) << (a.length + b.length),
-                    a.length + b.length + d.length);
+        const std::size_t first = c;
+        Earlier earlier;
+        while (c < next && (earlier = lookUp ? FindEarlier(y, c, inkMasks) : Earlier{}).cells == 0) ++c;
+        Cells(y * inkCells_.rowBytes + first, c - first);
+        if (earlier.cells > 0) {
+          Match(earlier.cells * kCellBytes, earlier.distance);
+          c += earlier.cells;
         }
-        for (; c < next; ++c) bits_.Put(codes_.cells[inkMasks[c]]);
         continue;
       }
       const std::size_t runs[kMatchKinds] = {RunFrom(background_, c), RunFrom(sameAbove_, c),
@@ -353,8 +425,18 @@ class PageDeflater::RowWriter {
       for (int kind = kLineAbove; kind < kMatchKinds; ++kind) {
         if (runs[kind] > runs[best]) best = kind;
       }
+      // A match of earlier cells that goes on further is taken instead,
+      // unless the run is background.
+      if (lookUp && best != kBackground) {
+        const Earlier earlier = FindEarlier(y, c, inkMasks);
+        if (earlier.cells > runs[best] + kLongerEarlierMatch) {
+          Match(earlier.cells * kCellBytes, earlier.distance);
+          c += earlier.cells;
+          continue;
+        }
+      }
       pendingKind_ = best;
-      pendingStart_ = at;
+      pendingStart_ = rowStart + 1 + c * kCellBytes;
       pendingLength_ = runs[best] * kCellBytes;
       c += runs[best];
     }
@@ -365,16 +447,41 @@ class PageDeflater::RowWriter {
     return blank;
   }
 
-  // The rest, and the end of the block; returns the end of the output.
-  uint8_t* Finish() {
+  // The rest, and the end of the block; returns the end of the tokens.
+  uint32_t* Finish() {
     Flush();
-    bits_.Put(codes_.endOfBlock);
-    return bits_.Finish();
+    return tokens_;
   }
 
  private:
+  static constexpr std::size_t kShortestEarlierMatch = 5;  // cells: fewer mostly cost more than their literals
+  static constexpr std::size_t kLongerEarlierMatch = 1;    // cells more than a run, to pay for its distance
+
   const std::vector<uint64_t>& Kind(int kind) const {
     return kind == kBackground ? background_ : kind == kLineAbove ? sameAbove_ : sameGlyphAbove_;
+  }
+
+  struct Earlier {
+    std::size_t cells = 0;  // 0: none
+    std::size_t distance = 0;
+  };
+
+  // Cell c of row y and the cells after it as a match of earlier cells,
+  // where a match of its band's columns covers c and at least five of the
+  // row's cells are the same there too.
+  Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks) {
+    const std::vector<BandMatch>& matches = bandMatches_;
+    while (nextBandMatch_ < bandMatchesEnd_ && matches[nextBandMatch_].cell + matches[nextBandMatch_].cells <= c) {
+      ++nextBandMatch_;
+    }
+    if (nextBandMatch_ == bandMatchesEnd_ || matches[nextBandMatch_].cell > c) return {};
+    const BandMatch& match = matches[nextBandMatch_];
+    const std::size_t seenRow = y - match.rows;
+    const std::size_t seenCell = std::size_t(std::ptrdiff_t(c) - match.cellsBack);
+    const uint8_t* seenMasks = inkCells_.masks.data() + seenRow * inkCells_.rowBytes + seenCell;
+    const std::size_t cells = SameMasks(seenMasks, inkMasks + c, std::min(cells_ - c, cells_ - seenCell));
+    if (cells < kShortestEarlierMatch) return {};
+    return {cells, std::size_t(std::ptrdiff_t(match.rows * row_) + std::ptrdiff_t(kCellBytes) * match.cellsBack)};
   }
 
   // Which cells of row y are background, the same as the line above and the
@@ -384,7 +491,7 @@ class PageDeflater::RowWriter {
   void MarkCells(std::size_t y) {
     const std::size_t maskRow = inkCells_.rowBytes;
     const bool above = y >= 1 && row_ <= kWindow;
-    const bool glyphAbove = y >= std::size_t(platform::kCellHeight) && codes_.distances[kGlyphRowAbove] <= kWindow;
+    const bool glyphAbove = y >= std::size_t(platform::kCellHeight) && distances_[kGlyphRowAbove] <= kWindow;
     const uint8_t* mask = inkCells_.masks.data() + y * maskRow;
     const std::size_t glyphRow = maskRow * platform::kCellHeight;
     for (std::size_t first = 0; first < cells_; first += 64) {
@@ -427,77 +534,194 @@ class PageDeflater::RowWriter {
   // A byte outside the cells: it carries on the held match when it is the
   // same as the byte the match repeats.
   void Byte(std::size_t at) {
-    if (pendingLength_ > 0 && data_[at] == data_[at - codes_.distances[pendingKind_]]) {
+    if (pendingLength_ > 0 && data_[at] == data_[at - distances_[pendingKind_]]) {
       ++pendingLength_;
       return;
     }
     Flush();
-    bits_.Put(codes_.literals[data_[at]]);
+    Literal(data_[at]);
   }
 
-  // The held match sent, in pieces of at most the longest match and none
-  // shorter than the shortest. Background repeats the byte before it, so
-  // its first byte is a literal unless that byte is background too.
+  // Count cells as their literals, from masks[at] on.
+  void Cells(std::size_t at, std::size_t count) {
+    const uint8_t* masks = inkCells_.masks.data() + at;
+    for (std::size_t i = 0; i < count; ++i) ++counts_.cells[i % 4][masks[i]];
+    for (; count > 0; count -= std::min(count, kMostCellsAToken), at += kMostCellsAToken) {
+      *tokens_++ = kCellsToken | uint32_t(std::min(count, kMostCellsAToken)) << 24 | uint32_t(at);
+    }
+  }
+
+  void Literal(uint8_t byte) {
+    ++counts_.literals[byte];
+    *tokens_++ = byte;
+  }
+
+  // A match in pieces of at most the longest match and none shorter than
+  // the shortest.
+  void Match(std::size_t length, std::size_t distance) {
+    const auto piece = [&](std::size_t bytes) {
+      ++counts_.literals[kFirstLength + LengthSymbol(bytes)];
+      ++counts_.distances[DistanceSymbol(distance)];
+      *tokens_++ = MatchToken(bytes, distance);
+    };
+    for (; length > kLongestMatch; length -= kLongestMatch) {
+      if (length - kLongestMatch < kShortestMatch) {
+        piece(length - kShortestMatch);
+        length = kShortestMatch;
+        break;
+      }
+      piece(kLongestMatch);
+    }
+    piece(length);
+  }
+
+  // The held match. Background repeats the byte before it, so its first
+  // byte is a literal unless that byte is background too.
   void Flush() {
     std::size_t length = pendingLength_;
     if (length == 0) return;
     pendingLength_ = 0;
     if (pendingKind_ == kBackground && data_[pendingStart_ - 1] != 0) {
-      bits_.Put(codes_.literals[0]);
+      Literal(0);
       --length;
     }
-    const auto& matches = codes_.matches[pendingKind_];
-    for (; length > kLongestMatch; length -= kLongestMatch) {
-      if (length - kLongestMatch < kShortestMatch) {
-        bits_.Put(matches[length - kShortestMatch]);
-        length = kShortestMatch;
-        break;
-      }
-      bits_.Put(matches[kLongestMatch]);
-    }
-    bits_.Put(matches[length]);
+    Match(length, std::min(distances_[pendingKind_], kWindow));
   }
 
-  const Codes& codes_;
   const uint8_t* data_;
   const std::size_t row_;
   const std::size_t cells_;
+  const std::array<std::size_t, kMatchKinds> distances_;
   const InkCells& inkCells_;
-  CodeWriter bits_;
+  uint32_t* tokens_;
+  SymbolCounts& counts_;
   std::vector<uint64_t>& background_;
   std::vector<uint64_t>& sameAbove_;
   std::vector<uint64_t>& sameGlyphAbove_;
   std::vector<uint64_t>& starts_;
+  const std::vector<BandMatch>& bandMatches_;
+  const std::vector<std::size_t>& bandStarts_;
+  std::size_t nextBandMatch_ = 0;  // of the row's band
+  std::size_t bandMatchesEnd_ = 0;
   int pendingKind_ = kBackground;  // the held match
   std::size_t pendingStart_ = 0;
   std::size_t pendingLength_ = 0;
 };
 
-PageDeflater::PageDeflater() = default;
+PageDeflater::PageDeflater() : counts_(std::make_unique<SymbolCounts>()), earlier_(std::size_t{1} << kEarlierBits) {}
+
+void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const InkCells& cells) {
+  bandMatches_.clear();
+  bandStarts_.clear();
+  const std::size_t columns = (rowBytes - 1) / kCellBytes;
+  const std::size_t bands = height / kBandRows;
+  const std::size_t bandBytes = rowBytes * kBandRows;
+  if (bandBytes > kWindow || columns == 0 || columns >= (1 << 16) || bands >= (1 << 15)) return;
+  // Each column of a band as one word: its masks shifted in a line at a
+  // time, sixteen columns at once where the processor can.
+  signatures_.resize(bands * columns + 1);
+  for (std::size_t band = 0; band < bands; ++band) {
+    uint32_t* signature = signatures_.data() + band * columns;
+    const uint8_t* masks = cells.masks.data() + band * kBandRows * cells.rowBytes;
+    std::size_t c = 0;
+#ifdef __SSE2__
+    for (; c + 16 <= columns; c += 16) {
+      const __m128i zero = _mm_setzero_si128();
+      __m128i words[4] = {zero, zero, zero, zero};
+      for (std::size_t line = 1; line + 1 < kBandRows; ++line) {
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + line * cells.rowBytes + c));
+        const __m128i low = _mm_unpacklo_epi8(mask, zero);
+        const __m128i high = _mm_unpackhi_epi8(mask, zero);
+        const __m128i lines[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        for (int i = 0; i < 4; ++i) {
+          words[i] = _mm_xor_si128(_mm_or_si128(_mm_slli_epi32(words[i], 5), _mm_srli_epi32(words[i], 27)), lines[i]);
+        }
+      }
+      for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(signature + c + 4 * i), words[i]);
+    }
+#endif
+    for (; c < columns; ++c) {
+      uint32_t word = 0;
+      for (std::size_t line = 1; line + 1 < kBandRows; ++line) word = std::rotl(word, 5) ^ masks[line * cells.rowBytes + c];
+      signature[c] = word;
+    }
+  }
+  if (chain_.size() < bands * columns) chain_.resize(bands * columns);
+  const auto SlotOf = [](uint32_t first, uint32_t second) {
+    return ((uint64_t{first} << 32 | second) * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits);
+  };
+  // Greedy over the columns, band after band: the longest run of columns
+  // the same as earlier ones among the last few with the same two columns,
+  // within the window.
+  constexpr int kTries = 8;
+  const auto keep = [&](std::size_t band, std::size_t c) {
+    if (c + 1 >= columns) return;
+    const uint32_t* signature = signatures_.data() + band * columns + c;
+    uint32_t& slot = earlier_[SlotOf(signature[0], signature[1])];
+    chain_[band * columns + c] = slot;
+    slot = uint32_t(band << 16 | c) + 1;
+  };
+  std::fill(earlier_.begin(), earlier_.end(), 0);
+  // The longest match of the columns from c on.
+  const auto longest = [&](std::size_t band, std::size_t c) {
+    BandMatch best;
+    const uint32_t* signature = signatures_.data() + band * columns;
+    if (c + 1 >= columns || signature[c] == 0) return best;
+    uint32_t seen = earlier_[SlotOf(signature[c], signature[c + 1])];
+    for (int tries = 0; tries < kTries && seen != 0; ++tries) {
+      const std::size_t seenBand = (seen - 1) >> 16;
+      const std::size_t seenCell = (seen - 1) & 0xFFFF;
+      const std::size_t distance = (band - seenBand) * bandBytes + kCellBytes * c - kCellBytes * seenCell;
+      if (distance > kWindow) break;
+      const uint32_t* seenSignature = signatures_.data() + seenBand * columns + seenCell;
+      const std::size_t most = std::min(columns - c, columns - seenCell);
+      // Two blank columns end it: what follows is background, sent as a
+      // run for less.
+      std::size_t same = 0;
+      while (same < most && seenSignature[same] == signature[c + same] &&
+             (signature[c + same] != 0 || same + 1 >= most || signature[c + same + 1] != 0)) {
+        ++same;
+      }
+      if (same > best.cells) best = {c, same, (band - seenBand) * kBandRows, std::ptrdiff_t(c) - std::ptrdiff_t(seenCell)};
+      seen = chain_[seenBand * columns + seenCell];
+    }
+    return best;
+  };
+  for (std::size_t band = 0; band < bands; ++band) {
+    bandStarts_.push_back(bandMatches_.size());
+    for (std::size_t c = 0; c < columns;) {
+      const BandMatch best = longest(band, c);
+      // A match is put off by a column where the next one goes on further.
+      if (best.cells >= kShortestBandMatch && longest(band, c + 1).cells <= best.cells + 1) {
+        bandMatches_.push_back(best);
+        for (std::size_t k = 0; k < best.cells; ++k) keep(band, c + k);
+        c += best.cells;
+      } else {
+        keep(band, c);
+        ++c;
+      }
+    }
+  }
+  bandStarts_.push_back(bandMatches_.size());
+}
 
 PageDeflater::~PageDeflater() = default;
 
 bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int height, const InkCells& cells,
                            std::vector<uint8_t>& out) {
-  if (rowBytes < 1 || height < 1 || !cells.oneInk || cells.ink >= 16) return false;
+  if (rowBytes < 1 || height < 1 || !cells.oneInk || cells.ink >= 16 || cells.masks.size() > kMostMasks) return false;
   const std::size_t row = std::size_t(rowBytes);
   const std::size_t size = row * std::size_t(height);
   if (scanlines.size() < size) return false;
-  // The ink in both halves of a byte; 1 where there is none, so that it
-  // still has codes.
+  // The ink in both halves of a byte; 1 where there is none, so that the
+  // cells' bytes are still background and one ink.
   const uint8_t ink = uint8_t((cells.ink == 0 ? 1 : cells.ink) * 0x11);
-  if (!codes_ || codes_->ink != ink || codes_->rowBytes != row) codes_ = std::make_unique<Codes>(ink, row);
 
-  // Room for the most it can take: four bits a byte at most for literals
-  // (and less for any match of three cells or more), the pieces of long
-  // matches, the header, the check value and the bit writer's last word.
-  // The stream is written into a buffer kept from picture to picture, which
-  // is not cleared, and only its bytes are copied to out.
-  const std::size_t room = 2 + size / 2 + size / 64 + codes_->header.size() * 2 + 64;
-  if (stream_.size() < room) stream_.resize(room);
-  stream_[0] = 0x78;  // deflate, a 32 KB window
-  stream_[1] = 0x01;  // the fastest level; with the byte before, a multiple of 31
-  RowWriter writer(*this, scanlines.data(), cells, stream_.data() + 2);
+  // At most a token a byte, and the pieces of a long match.
+  if (tokens_.size() < size + size / kLongestMatch + 8) tokens_.resize(size + size / kLongestMatch + 8);
+  MatchBands(row, std::size_t(height), cells);
+  RowParser parser(*this, scanlines.data(), row, cells);
   // The check value of the scanlines: blank rows are counted, not read, and
   // the rows between them summed in one call, which is faster on a run of
   // rows than on each row.
@@ -512,7 +736,7 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
     inkRows = 0;
   };
   for (std::size_t y = 0; y < std::size_t(height); ++y) {
-    if (!writer.Row(y)) {
+    if (!parser.Row(y)) {
       ++inkRows;
       continue;
     }
@@ -521,7 +745,51 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
   }
   sumInkRows(std::size_t(height));
   adler = AdlerOfZeros(adler, blankBytes);
-  uint8_t* end = writer.Finish();
+  const uint32_t* const tokensEnd = parser.Finish();
+
+  const Codes codes(ink, *counts_);
+  // Room for the stream whole: its two bytes, its bits, the check value and
+  // the bit writer's last word. The stream is written into a buffer kept
+  // from picture to picture, which is not cleared, and only its bytes are
+  // copied to out.
+  const std::size_t room = 2 + codes.Bits(*counts_) / 8 + 1 + 4 + 16;
+  if (stream_.size() < room) stream_.resize(room);
+  stream_[0] = 0x78;  // deflate, a 32 KB window
+  stream_[1] = 0x01;  // the fastest level; with the byte before, a multiple of 31
+  CodeWriter bits(stream_.data() + 2);
+  for (const Code& code : codes.header) bits.Put(code);
+  for (const uint32_t* token = tokens_.data(); token != tokensEnd; ++token) {
+    const uint32_t value = *token;
+    if (value < kCellsToken) {
+      bits.Put(codes.literals[value]);
+    } else if (value < kMatchToken) {
+      // The cells' codes gathered into puts of 56 bits at most.
+      const uint8_t* masks = cells.masks.data() + (value & (kMostMasks - 1));
+      const std::size_t count = (value >> 24) & kMostCellsAToken;
+      uint64_t gathered = 0;
+      int length = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const Code& cell = codes.cells[masks[i]];
+        if (length + cell.length > 56 || cell.length == 0) {
+          bits.Put(gathered, length);
+          gathered = 0;
+          length = 0;
+        }
+        if (cell.length == 0) {
+          const uint32_t bytes = CellOfMask(masks[i], ink);
+          for (std::size_t byte = 0; byte < kCellBytes; ++byte) bits.Put(codes.literals[uint8_t(bytes >> (8 * byte))]);
+          continue;
+        }
+        gathered |= uint64_t(cell.bits) << length;
+        length += cell.length;
+      }
+      bits.Put(gathered, length);
+    } else {
+      codes.PutMatch(bits, ((value >> 15) & 0xFF) + kShortestMatch, (value & 0x7FFF) + 1);
+    }
+  }
+  bits.Put(codes.literals[kEndOfBlock]);
+  uint8_t* end = bits.Finish();
   for (const int shift : {24, 16, 8, 0}) *end++ = static_cast<uint8_t>(adler >> shift);
   out.insert(out.end(), stream_.data(), end);
   return true;

@@ -5,10 +5,15 @@
 // row's cells are compared, by their masks of ink sixteen at a time, with
 // background, the line above and the line a glyph row (14 lines) above; a
 // run of three or more cells of one kind is sent as a match (background as
-// a match at distance 1), and any other cell as its four literals in one
-// code. The codes are fixed, chosen for such pictures, so that the stream
-// is written in one pass with no search. bench/README.md has the figures.
+// a match at distance 1). Beforehand the picture's bands of 14 lines are
+// matched column by column against the earlier bands within the window;
+// any other cell that such a match covers starts a match of the same
+// cells in its own row where five or more of them are the same, and is
+// sent as its four literals otherwise. The parse is counted, and the codes
+// are made for the picture from the counts. bench/README.md has the
+// figures.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -34,12 +39,39 @@ class PageDeflater {
                std::vector<uint8_t>& out);
 
  private:
+  struct SymbolCounts;
   struct Codes;
-  class RowWriter;
+  class RowParser;
+  // Bands of 14 rows, a glyph row's height, whose columns of cells are
+  // matched against earlier ones as wholes: text repeats its words, and a
+  // word's cells repeat with it on every line of its glyph row.
+  static constexpr std::size_t kBandRows = 14;
+  static constexpr std::size_t kShortestBandMatch = 5;  // columns
+  static constexpr int kEarlierBits = 12;  // 2^kEarlierBits slots for the columns looked up
 
-  std::unique_ptr<Codes> codes_;  // for the last picture's ink and row length
-  // Of the row being sent, a bit for each cell: background, the same as the
-  // line above, the same as the glyph row above, and cells that start a
+  // A run of a band's columns the same as earlier ones: from cell on, the
+  // columns rows up and cellsBack to the left (to the right, below 0).
+  struct BandMatch {
+    std::size_t cell = 0;
+    std::size_t cells = 0;
+    std::size_t rows = 0;
+    std::ptrdiff_t cellsBack = 0;
+  };
+  void MatchBands(std::size_t rowBytes, std::size_t height, const InkCells& cells);
+
+  // The parse of the picture: a word for each byte, cell or match.
+  std::vector<uint32_t> tokens_;
+  std::unique_ptr<SymbolCounts> counts_;
+  std::vector<uint32_t> signatures_;  // of each band's columns
+  // The last column seen with the signatures of each slot's two columns,
+  // as its band and column, plus 1 (0: none), and for each column the one
+  // seen before it in its slot; made anew for each picture.
+  std::vector<uint32_t> earlier_;
+  std::vector<uint32_t> chain_;
+  std::vector<BandMatch> bandMatches_;  // band after band
+  std::vector<std::size_t> bandStarts_;  // each band's first match, and the end
+  // Of the row being parsed, a bit for each cell: background, the same as
+  // the line above, the same as the glyph row above, and cells that start a
   // run of three of one of them.
   std::vector<uint64_t> background_;
   std::vector<uint64_t> sameAbove_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "encoders/png_chunks.h"
-#include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
 
 namespace encoders {
@@ -21,9 +20,10 @@ constexpr int kMaxJobs = 4;
 
 int DefaultJobs() { return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxJobs); }
 
-PageWriter::PageWriter(OutputFolder& folder, PageShape shape, int jobs) : folder_(folder), shape_(shape) {
+PageWriter::PageWriter(OutputFolder& folder, PageShape shape, const platform::Palette& palette, int jobs)
+    : folder_(folder), shape_(shape), palette_(palette) {
   if (jobs <= 1) {
-    inlineEncoder_ = std::make_unique<Encoder>();
+    inlineEncoder_ = std::make_unique<Encoder>(palette_);
     return;
   }
   // Each thread encodes one picture while two more wait their turn.
@@ -42,7 +42,7 @@ void PageWriter::Encode(const std::string& name, std::span<const uint8_t> pixels
     // The scaler writes each line after its filter byte.
     const std::size_t line = ScanlineBytes(shape_.scaledWidth, PngColour::kRgb);
     encoder.scanlines.assign(line * shape_.scaledHeight, 0);
-    platform::ScalePictureToRgb({pixels.data(), shape_.width, shape_.height}, platform::PcPalette(),
+    platform::ScalePictureToRgb({pixels.data(), shape_.width, shape_.height}, palette_,
                                 platform::ScaleFilter::kSharp, encoder.scanlines.data() + 1, shape_.scaledWidth,
                                 shape_.scaledHeight, line, 3);
     png = encoder.png.Encode(encoder.scanlines, shape_.scaledWidth, shape_.scaledHeight, PngColour::kRgb);
@@ -79,7 +79,7 @@ void PageWriter::Write(const std::string& name, std::span<const uint8_t> pixels)
 }
 
 void PageWriter::EncoderThread() {
-  Encoder encoder;
+  Encoder encoder(palette_);
   std::unique_lock lock(mutex_);
   while (true) {
     queued_.wait(lock, [&] { return !queue_.empty() || finishing_; });

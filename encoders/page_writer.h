@@ -32,7 +32,8 @@ struct PageShape {
 
 class PageWriter {
  public:
-  PageWriter(OutputFolder& folder, PageShape shape, int jobs);
+  // The pictures' indices show the palette's colours.
+  PageWriter(OutputFolder& folder, PageShape shape, const platform::Palette& palette, int jobs);
   ~PageWriter();
   PageWriter(const PageWriter&) = delete;
   PageWriter& operator=(const PageWriter&) = delete;
@@ -57,6 +58,7 @@ class PageWriter {
   };
   // What one thread encodes with, kept from picture to picture.
   struct Encoder {
+    explicit Encoder(const platform::Palette& palette) : png(palette) {}
     PngEncoder png;
     std::vector<uint8_t> scanlines;
   };
@@ -66,6 +68,7 @@ class PageWriter {
 
   OutputFolder& folder_;
   const PageShape shape_;
+  const platform::Palette palette_;
   std::unique_ptr<Encoder> inlineEncoder_;  // one job: on the caller's thread
 
   std::mutex mutex_;

@@ -23,7 +23,6 @@
 #endif
 
 #include "encoders/vector_registers.h"
-#include "platform/palette.h"
 
 namespace encoders {
 
@@ -57,14 +56,15 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const 
   PutCrc(out, start);
 }
 
-// The PLTE chunk whole, of the first count PC colours.
-std::vector<uint8_t> PaletteChunk(int count) {
-  std::vector<uint8_t> colours;
-  const auto& palette = platform::PcPalette();
-  for (int i = 0; i < count; ++i) colours.insert(colours.end(), {palette[i].red, palette[i].green, palette[i].blue});
-  std::vector<uint8_t> out;
-  PutChunk(out, "PLTE", colours);
-  return out;
+// The PLTE chunk of the palette's first count colours, onto out.
+void PutPaletteChunk(std::vector<uint8_t>& out, const platform::Palette& palette, int count) {
+  std::array<uint8_t, 3 * 256> colours;
+  for (int i = 0; i < count; ++i) {
+    colours[3 * i] = palette[i].red;
+    colours[3 * i + 1] = palette[i].green;
+    colours[3 * i + 2] = palette[i].blue;
+  }
+  PutChunk(out, "PLTE", std::span<const uint8_t>(colours).first(3 * std::size_t(count)));
 }
 
 #if PACK_WITH_AVX2
@@ -123,7 +123,8 @@ std::size_t ScanlineBytes(int width, PngColour colour) {
   return 1 + std::size_t(width) * (colour == PngColour::kRgb ? 3 : 1);
 }
 
-std::size_t BeginPng(int width, int height, PngColour colour, std::vector<uint8_t>& png) {
+std::size_t BeginPng(int width, int height, PngColour colour, const platform::Palette& palette,
+                     std::vector<uint8_t>& png) {
   static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   png.assign(kSignature, kSignature + sizeof kSignature);
   std::vector<uint8_t> header;
@@ -134,10 +135,8 @@ std::size_t BeginPng(int width, int height, PngColour colour, std::vector<uint8_
   header.insert(header.end(), {uint8_t(colour == PngColour::kPalette16 ? 4 : 8),
                                uint8_t(colour == PngColour::kRgb ? 2 : 3), 0, 0, 0});
   PutChunk(png, "IHDR", header);
-  static const std::vector<uint8_t> palette = PaletteChunk(256);
-  static const std::vector<uint8_t> palette16 = PaletteChunk(16);
-  if (colour == PngColour::kPalette) png.insert(png.end(), palette.begin(), palette.end());
-  if (colour == PngColour::kPalette16) png.insert(png.end(), palette16.begin(), palette16.end());
+  if (colour == PngColour::kPalette) PutPaletteChunk(png, palette, 256);
+  if (colour == PngColour::kPalette16) PutPaletteChunk(png, palette, 16);
   const std::size_t idatStart = png.size();
   PutBigEndian(png, 0);
   png.insert(png.end(), {'I', 'D', 'A', 'T'});

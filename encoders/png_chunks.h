@@ -1,6 +1,6 @@
 #pragma once
 // The chunks of a PNG file around picture data that the caller deflates in
-// zlib form straight into the same buffer: palette pictures in the PC's
+// zlib form straight into the same buffer: palette pictures in the DAC's
 // colours (4 bits a pixel where every index is one of the first 16, else 8),
 // or 8-bit RGB ones.
 
@@ -9,21 +9,25 @@
 #include <span>
 #include <vector>
 
+#include "platform/palette.h"
+
 namespace encoders {
 
 enum class PngColour {
-  kPalette,    // one colour index a byte, in the 256 PC colours
-  kPalette16,  // two colour indices a byte, first pixel high, in the 16 PC colours
+  kPalette,    // one colour index a byte, in the palette's 256 colours
+  kPalette16,  // two colour indices a byte, first pixel high, in its first 16
   kRgb,        // red, green and blue bytes a pixel
 };
 
 // Bytes of one scanline: the filter byte, then the row's pixels.
 std::size_t ScanlineBytes(int width, PngColour colour);
 
-// Replaces png with the signature, IHDR, PLTE (for a palette picture: the PC
-// colours it can index) and the start of the IDAT chunk; the zlib stream goes on at
-// png's end. Returns where the IDAT chunk starts, for EndPng.
-std::size_t BeginPng(int width, int height, PngColour colour, std::vector<uint8_t>& png);
+// Replaces png with the signature, IHDR, PLTE (for a palette picture: the
+// palette's colours it can index) and the start of the IDAT chunk; the zlib
+// stream goes on at png's end. Returns where the IDAT chunk starts, for
+// EndPng.
+std::size_t BeginPng(int width, int height, PngColour colour, const platform::Palette& palette,
+                     std::vector<uint8_t>& png);
 
 // Closes the IDAT chunk begun at idatStart (its length and CRC) and adds IEND.
 void EndPng(std::size_t idatStart, std::vector<uint8_t>& png);

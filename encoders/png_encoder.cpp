@@ -8,19 +8,20 @@ namespace encoders {
 
 // igzip's middle-sized buffer for level 1: as fast on these pages as the
 // larger ones, at half their memory.
-PngEncoder::PngEncoder() : stream_(std::make_unique<isal_zstream>()), levelBuffer_(ISAL_DEF_LVL1_MEDIUM) {}
+PngEncoder::PngEncoder(const platform::Palette& palette)
+    : palette_(palette), stream_(std::make_unique<isal_zstream>()), levelBuffer_(ISAL_DEF_LVL1_MEDIUM) {}
 
 PngEncoder::~PngEncoder() = default;
 
 std::span<const uint8_t> PngEncoder::EncodeIndices(std::span<const uint8_t> pixels, int width, int height) {
   if (ToNibbleScanlines(pixels, width, height, scanlines_, &inkCells_)) {
-    const std::size_t idatStart = BeginPng(width, height, PngColour::kPalette16, png_);
+    const std::size_t idatStart = BeginPng(width, height, PngColour::kPalette16, palette_, png_);
     const int rowBytes = int(ScanlineBytes(width, PngColour::kPalette16));
     if (!pageDeflater_.Deflate(scanlines_, rowBytes, height, inkCells_, png_) && !DeflateWithIgzip(scanlines_)) return {};
     EndPng(idatStart, png_);
     return png_;
   }
-  const std::size_t idatStart = BeginPng(width, height, PngColour::kPalette, png_);
+  const std::size_t idatStart = BeginPng(width, height, PngColour::kPalette, palette_, png_);
   ToScanlines(pixels, width, height, scanlines_);
   if (!DeflateWithIgzip(scanlines_)) return {};
   EndPng(idatStart, png_);
@@ -29,7 +30,7 @@ std::span<const uint8_t> PngEncoder::EncodeIndices(std::span<const uint8_t> pixe
 
 std::span<const uint8_t> PngEncoder::Encode(std::span<const uint8_t> scanlines, int width, int height,
                                             PngColour colour) {
-  const std::size_t idatStart = BeginPng(width, height, colour, png_);
+  const std::size_t idatStart = BeginPng(width, height, colour, palette_, png_);
   if (!DeflateWithIgzip(scanlines)) return {};
   EndPng(idatStart, png_);
   return png_;

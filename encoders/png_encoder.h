@@ -19,7 +19,8 @@ namespace encoders {
 
 class PngEncoder {
  public:
-  PngEncoder();
+  // The pictures' indices show the palette's colours.
+  explicit PngEncoder(const platform::Palette& palette);
   ~PngEncoder();
   PngEncoder(const PngEncoder&) = delete;
   PngEncoder& operator=(const PngEncoder&) = delete;
@@ -37,6 +38,7 @@ class PngEncoder {
  private:
   bool DeflateWithIgzip(std::span<const uint8_t> scanlines);
 
+  const platform::Palette palette_;
   PageDeflater pageDeflater_;
   std::unique_ptr<isal_zstream> stream_;
   std::vector<uint8_t> levelBuffer_;

@@ -16,6 +16,7 @@
 #include "platform/font.h"
 #include "platform/machine_clock.h"
 #include "platform/pace.h"
+#include "platform/palette.h"
 #include "platform/video_modes.h"
 
 namespace platform {
@@ -98,6 +99,9 @@ struct Machine {
   // as the adapter lost them.
   bool overscan = false;
   std::array<uint8_t, kOverscanWidth * kOverscanHeight> beyondPicture{};
+  // The colours the indices show, as the DAC holds them; every display and
+  // encoder shows the picture in these.
+  Palette dac = PcPalette();
 
   KeyBuffer keys;
   int pendingScanCode = -1;  // second code of a key without a character code
@@ -106,6 +110,9 @@ struct Machine {
   int pendingIoError = 0;
   std::string badSetting;  // the message of the first bad WELLO_* setting, acted on in the graphics mode
   uint64_t fileCharactersRead = 0;
+  // The viewer's last end-of-file test found the end: the page shown is
+  // the file's last, and the key read next ends the viewing.
+  bool fileEndFound = false;
   ShownLess shownLess;
 
   // Someone watches the machine as it runs (a window, a terminal, a web

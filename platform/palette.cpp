@@ -8,12 +8,8 @@ namespace {
 // The DAC takes 6-bit levels.
 uint8_t FromDacLevel(int level) { return static_cast<uint8_t>(std::lround(level * 255.0 / 63.0)); }
 
-Rgb FromDac(int red, int green, int blue) {
-  return {FromDacLevel(red), FromDacLevel(green), FromDacLevel(blue)};
-}
-
-std::array<Rgb, 256> MakePalette() {
-  std::array<Rgb, 256> palette{};
+Palette MakePalette() {
+  Palette palette{};
   static constexpr uint32_t kPcColours[16] = {
       0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
@@ -23,7 +19,7 @@ std::array<Rgb, 256> MakePalette() {
   }
   static constexpr int kGreys[16] = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
                                      0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
-  for (int i = 0; i < 16; ++i) palette[16 + i] = FromDac(kGreys[i], kGreys[i], kGreys[i]);
+  for (int i = 0; i < 16; ++i) palette[16 + i] = DacColour(kGreys[i], kGreys[i], kGreys[i]);
 
   // Then three brightnesses, each in three saturations, each a ring of 24
   // hues from blue through magenta, red, yellow, green and cyan; the ring's
@@ -38,12 +34,12 @@ std::array<Rgb, 256> MakePalette() {
   int index = 32;
   for (const Ring& ring : kRings) {
     const int up[5] = {ring.low, ring.step1, ring.step2, ring.step3, ring.high};
-    for (int i = 0; i < 4; ++i) palette[index++] = FromDac(up[i], ring.low, ring.high);   // to magenta
-    for (int i = 4; i > 0; --i) palette[index++] = FromDac(ring.high, ring.low, up[i]);   // to red
-    for (int i = 0; i < 4; ++i) palette[index++] = FromDac(ring.high, up[i], ring.low);   // to yellow
-    for (int i = 4; i > 0; --i) palette[index++] = FromDac(up[i], ring.high, ring.low);   // to green
-    for (int i = 0; i < 4; ++i) palette[index++] = FromDac(ring.low, ring.high, up[i]);   // to cyan
-    for (int i = 4; i > 0; --i) palette[index++] = FromDac(ring.low, up[i], ring.high);   // to blue
+    for (int i = 0; i < 4; ++i) palette[index++] = DacColour(up[i], ring.low, ring.high);   // to magenta
+    for (int i = 4; i > 0; --i) palette[index++] = DacColour(ring.high, ring.low, up[i]);   // to red
+    for (int i = 0; i < 4; ++i) palette[index++] = DacColour(ring.high, up[i], ring.low);   // to yellow
+    for (int i = 4; i > 0; --i) palette[index++] = DacColour(up[i], ring.high, ring.low);   // to green
+    for (int i = 0; i < 4; ++i) palette[index++] = DacColour(ring.low, ring.high, up[i]);   // to cyan
+    for (int i = 4; i > 0; --i) palette[index++] = DacColour(ring.low, up[i], ring.high);   // to blue
   }
   // 248-255 stay black.
   return palette;
@@ -51,8 +47,10 @@ std::array<Rgb, 256> MakePalette() {
 
 }  // namespace
 
-const std::array<Rgb, 256>& PcPalette() {
-  static const std::array<Rgb, 256> palette = MakePalette();
+Rgb DacColour(int red, int green, int blue) { return {FromDacLevel(red), FromDacLevel(green), FromDacLevel(blue)}; }
+
+const Palette& PcPalette() {
+  static const Palette palette = MakePalette();
   return palette;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The colours of the display's 256 colour indices: 0-15 the 16 PC colours,
-// 16-255 the VGA's default palette.
+// The colours of the display's 256 colour indices, as the DAC holds them:
+// a value that the machine keeps and hands to whatever shows its picture.
 
 #include <array>
 #include <cstdint>
@@ -18,6 +18,13 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-const std::array<Rgb, 256>& PcPalette();
+using Palette = std::array<Rgb, 256>;
+
+// A colour as the DAC's three 6-bit levels (0-63) show it.
+Rgb DacColour(int red, int green, int blue);
+
+// The palette the BIOS loads into the DAC with the graphics mode: 0-15 the
+// 16 PC colours, 16-255 the VGA's default palette.
+const Palette& PcPalette();
 
 }  // namespace platform

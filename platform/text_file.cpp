@@ -28,10 +28,18 @@ int TakeIoResult() { return TakePendingIoError(TheMachine().pendingIoError); }
 uint8_t ReadCharacter(TextFile& file) {
   Machine& machine = TheMachine();
   const uint8_t character = NextCharacter(file, ReadingOn(machine));
-  machine.host->FileCharacterRead(machine, ++machine.fileCharactersRead);
+  machine.host->FileCharacterRead(machine, ++machine.fileCharactersRead, character);
   return character;
 }
 
-bool AtEndOfFile(TextFile& file) { return EndOfFileReached(file, ReadingOn(TheMachine())); }
+// The answer is kept for the title's [end]; a test while an error is pending
+// gives none.
+bool AtEndOfFile(TextFile& file) {
+  Machine& machine = TheMachine();
+  const bool errorPending = machine.pendingIoError != 0;
+  const bool atEnd = EndOfFileReached(file, ReadingOn(machine));
+  if (!errorPending) machine.fileEndFound = atEnd;
+  return atEnd;
+}
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host/quoted_text.h"
 #include "platform/host/settings.h"
 
 namespace wello_render {
@@ -52,6 +53,18 @@ constexpr OptionRow kOptions[] = {
          return false;
        }
        o.text = *mode;
+       return true;
+     }},
+    {"--ink", "NAME", "the colour the viewer's light green shows: green (the default), amber or\n"
+     "                  white, as monochrome screens came (as WELLO_INK); the pictures keep their\n"
+     "                  colour indices",
+     [](RenderOptions& o, std::string_view value, std::string& error) {
+       const std::optional<platform::Ink> ink = value.empty() ? std::nullopt : platform::ParseInk(value);
+       if (!ink) {
+         error = "--ink " + platform::QuotedValue(value) + ": it can be green, amber or white";
+         return false;
+       }
+       o.ink = *ink;
        return true;
      }},
     {"--animate", "OUT.gif", "also write an animated GIF of the screen as the old machine drew it,\n"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/host/text_filter.h"
+#include "platform/ink.h"
 #include "platform/pace.h"
 
 namespace wello_render {
@@ -17,6 +18,7 @@ struct RenderOptions {
   bool aspect43 = false;  // pictures in the window's 4:3 shape
   bool overscan = false;  // pictures of the whole grid, 656 x 351
   std::optional<platform::TextMode> text;  // how FILE's bytes reach the viewer, as WELLO_TEXT; else dos
+  platform::Ink ink = platform::Ink::kGreen;  // the colour of the viewer's light green, as WELLO_INK
   std::string animate;                   // the animated GIF to write; empty for none
   std::optional<platform::Pace> pace;    // as given; else period for an animation or KEY@Tms, instant otherwise
   std::optional<double> holdSeconds;     // how long the animation shows a page before its key

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   display.reset();
   if (status == kUsageStatus) platform::ReportOpenFailure("wello", openFailure);
   // What would have shown more goes last.
-  platform::NoteSettingHints(machine, platform::kWelloHintWords);
+  platform::NoteSettingHints(machine, platform::WelloHintWords(argc > 0 ? argv[0] : "wello", machine));
   platform::WriteEndHints();
   if (help != platform::HelpRequest::kNone) {
     std::fprintf(stderr, "%s\n", platform::HelpLine("wello", help, PROGRAM_VERSION).c_str());

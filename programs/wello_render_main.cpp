@@ -25,6 +25,7 @@
 #include "platform/display_adapter.h"
 #include "platform/host/end_hints.h"
 #include "platform/host/posix_file.h"
+#include "platform/host/quoted_text.h"
 #include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   settings.overscanChosen = options.overscan;
   settings.text = options.text.value_or(platform::TextMode::kDos);
   settings.textChosen = options.text.has_value();
+  settings.ink = options.ink;
   if (!script->clocked.empty() && platform::IsInstant(settings.pace)) {
     return Usage("KEY@Tms keys need the machine's time, which the instant pace does not have");
   }
@@ -102,9 +104,18 @@ int main(int argc, char** argv) {
   if (options.aspect43) shape.scaledWidth = shape.width, shape.scaledHeight = (shape.height * 480 + 175) / 350;
   // The name the viewer opens: the command tail's first word.
   const std::string viewed(platform::FirstWord(options.file));
-  if (folder.Holds(viewed)) return Usage("FILE " + viewed + " is " + kOwnFiles);
+  if (folder.Holds(viewed)) return Usage("FILE " + platform::QuotedName(viewed) + " is " + kOwnFiles);
+
+  platform::Machine machine;
+  platform::ScriptedHost host(std::move(*script));
+  machine.host = &host;
+  machine.commandTail = options.file;
+  platform::OpenFailure openFailure;
+  machine.openFile = platform::NotingOpenFailure(platform::OpenPosixFile, openFailure);
+  platform::ApplySettings(settings, machine);
+
   // The animation in the pages' shape: the whole grid with overscan, its
-  // lines repeated for 4:3.
+  // lines repeated for 4:3, in the machine's colours.
   encoders::GifAnimation gif;
   std::optional<encoders::AnimationRecorder> recorder;
   if (!options.animate.empty()) {
@@ -115,7 +126,7 @@ int main(int argc, char** argv) {
     const encoders::OutputFile::Opened opened = file.Open(options.animate, error);
     if (opened == encoders::OutputFile::Opened::kRefused) return Usage("--animate " + error);
     if (opened == encoders::OutputFile::Opened::kFailed ||
-        !gif.Open(std::move(file), shape.width, shape.height, shownHeight, error)) {
+        !gif.Open(std::move(file), shape.width, shape.height, shownHeight, machine.dac, error)) {
       std::fprintf(stderr, "wello-render: %s\n", error.c_str());
       return kWriteError;
     }
@@ -123,21 +134,13 @@ int main(int argc, char** argv) {
     recorder.emplace(gif, std::chrono::duration_cast<std::chrono::nanoseconds>(hold), options.overscan);
   }
 
-  platform::Machine machine;
-  platform::ScriptedHost host(std::move(*script));
-  machine.host = &host;
-  machine.commandTail = options.file;
-  platform::OpenFailure openFailure;
-  machine.openFile = platform::NotingOpenFailure(platform::OpenPosixFile, openFailure);
-  platform::ApplySettings(settings, machine);
-
   // The picture as the pages are written: with overscan, the whole grid.
   std::vector<uint8_t> wholeGrid;
   const auto picture = [&](const platform::Machine& state) -> std::span<const uint8_t> {
     const platform::IndexPicture grid = platform::MachineGrid(state, state.overscan, wholeGrid);
     return {grid.indices, std::size_t(grid.width) * grid.height};
   };
-  encoders::PageWriter writer(folder, shape, options.jobs > 0 ? options.jobs : encoders::DefaultJobs());
+  encoders::PageWriter writer(folder, shape, machine.dac, options.jobs > 0 ? options.jobs : encoders::DefaultJobs());
   wello_render::ProgressLine progress;
   int pages = 0;
   host.onKeyRead = [&](const platform::Machine& state) {
@@ -184,7 +187,13 @@ int main(int argc, char** argv) {
     return kWriteError;
   }
   if (status == kUsageStatus) platform::ReportOpenFailure("wello-render", openFailure);
-  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan"});
+  // The hints' command is this one with the option added first.
+  const auto command = [argc, argv](std::string_view option) {
+    std::string line = platform::ShellWord(argc > 0 ? argv[0] : "wello-render") + " " + std::string(option);
+    for (int i = 1; i < argc; ++i) line += " " + platform::ShellWord(argv[i]);
+    return line;
+  };
+  platform::NoteSettingHints(machine, {"wello-render", "--text auto", "--overscan", command});
   platform::WriteEndHints();
   return status;
 }

@@ -19,6 +19,10 @@
   const kFileReadable = 0, kNoSuchFile = -1, kFileGone = 1, kFileRefused = 2;
   const kSpaceKey = { key: ' ', code: 'Space' };
   const kEscKey = { key: 'Escape', code: 'Escape' };
+  const kTypedName = 'typed';  // the text of a link, after its '#'
+  // Beyond this a link is cut by some browsers and by the places it is
+  // pasted into.
+  const kLongestLinkText = 8 * 1024;
 
   const screen = document.getElementById('screen');
   const picture = document.getElementById('picture');
@@ -30,35 +34,83 @@
   const saveButton = document.getElementById('save');
   const viewing = document.getElementById('viewing');
   const paceShown = document.getElementById('pace-shown');
+  const pauseButton = document.getElementById('pause');
+  const stage = document.getElementById('stage');
+  const fullScreenButton = document.getElementById('full-screen');
+  const leaveFullScreenButton = document.getElementById('leave-full-screen');
+  const paceNote = document.getElementById('pace-note');
+  const textHint = document.getElementById('text-hint');
+  const overscanHint = document.getElementById('overscan-hint');
+  // The user's system asks for less motion: unless the address chooses a
+  // pace, each page appears at once.
+  const lessMotion = matchMedia('(prefers-reduced-motion: reduce)');
   const ended = document.getElementById('ended');
   const statusLine = document.getElementById('status');
   const textScreen = document.getElementById('text-screen');
+  const pageRead = document.getElementById('page-read');
+  const screenLabel = screen.getAttribute('aria-label');  // before any page is finished
   const settingControls = [...document.querySelectorAll('[data-setting]')];
+  const typing = document.getElementById('typing');
+  const paceControl = document.getElementById('pace');
+  const ownText = document.getElementById('own-text');
+  const copyLinkButton = document.getElementById('copy-link');
+  const linkSaid = document.getElementById('link-said');
 
   // The program's settings come from the page's address: ?pace=instant is
   // WELLO_PACE=instant, ?text=utf-8 WELLO_TEXT=utf-8, and so on. The page's
   // controls show them and change them; the address keeps what differs from
   // the defaults, so that a link gives the same run.
-  const settings = new Map([...new URLSearchParams(location.search)].filter(([name]) => /^[a-z]+$/.test(name)));
+  // A link made by Copy link holds the settings after the '#', which never
+  // reaches the server, with the text viewed, compressed, as `typed`.
+  const settingsIn = parameters => [...parameters].filter(([name]) => /^[a-z]+$/.test(name) && name !== kTypedName);
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  const settings = new Map([...settingsIn(new URLSearchParams(location.search)), ...settingsIn(fragment)]);
+  const linkedText = fragment.get(kTypedName);
+
+  // A text typed or pasted, as the file the viewer reads; `typed` keeps it
+  // for a link.
+  const typedFile = text => ({ name: 'your text', blob: new Blob([text]), typed: text });
+  const isTyped = file => Boolean(file) && typeof file.typed === 'string';
+
+  function forgetLink() {
+    writeAddress(null);
+    linkSaid.textContent = '';
+  }
+
+  // Typed text is UTF-8, as the browser gives it: unless the user chose
+  // otherwise, it reaches the viewer as the Text setting utf-8 turns it
+  // into the PC's characters.
+  function defaultOf(control) {
+    if (control.dataset.setting === 'text' && run && isTyped(run.file)) return 'utf-8';
+    if (control.dataset.setting === 'pace' && lessMotion.matches) return 'instant';
+    return control.dataset.default;
+  }
+
+  function showPaceNote() {
+    paceNote.textContent = lessMotion.matches && !settings.get('pace') ?
+      'Each page at once, as your system asks for reduced motion; choose a pace to see pages build up.' : '';
+  }
 
   // A value the control does not offer (a factor of pace given in the
   // address, or one the program does not take) is offered as it stands, so
   // that the control shows what the run is given.
   function showSettings() {
     for (const control of settingControls) {
-      const value = settings.get(control.dataset.setting) || control.dataset.default;  // empty: the default
+      const value = settings.get(control.dataset.setting) || defaultOf(control);  // empty: the default
       if (control.type === 'checkbox') {
         control.checked = value === '1';
         continue;
       }
       control.querySelector('option.from-address')?.remove();
       if (![...control.options].some(option => option.value === value)) {
-        const option = new Option(`${value} (from the address)`, value);
+        const factor = control.dataset.setting === 'pace' && /^\d+(\.\d+)?$/.test(value);
+        const option = new Option(factor ? `${value}x` : `${value} (from the address)`, value);
         option.className = 'from-address';
         control.add(option);
       }
       control.value = value;
     }
+    showPaceNote();
   }
 
   function controlValue(control) {
@@ -66,12 +118,20 @@
     return control.value;
   }
 
-  function takeSetting(control) {
-    const value = controlValue(control);
-    if (value === control.dataset.default) settings.delete(control.dataset.setting);
+  function takeSetting(control) { takeValue(control, controlValue(control)); }
+
+  function takeValue(control, value) {
+    if (value === defaultOf(control)) settings.delete(control.dataset.setting);
     else settings.set(control.dataset.setting, value);
+    writeAddress(new URLSearchParams(location.hash.slice(1)).get(kTypedName));
+  }
+
+  // The address: the settings that differ from the defaults, and the text
+  // of a link when there is one.
+  function writeAddress(typed) {
     const address = new URL(location.href);
     address.search = new URLSearchParams([...settings]).toString();
+    address.hash = typed ? new URLSearchParams({ [kTypedName]: typed }).toString() : '';
     history.replaceState(null, '', address);
   }
 
@@ -81,6 +141,10 @@
     const control = settingControls.find(candidate => candidate.dataset.setting === name);
     return control ? `the ${control.dataset.label} setting (${name}= in the address)` : `${name}= in the address`;
   }
+
+  // The module takes its environment a byte for each character: a value
+  // goes as its UTF-8 bytes, as a native program's environment holds it.
+  const asBytes = text => String.fromCharCode(...new TextEncoder().encode(text));
 
   const compiled = WebAssembly.compileStreaming(fetch('wello.wasm'))
     .catch(() => fetch('wello.wasm').then(response => response.arrayBuffer()).then(WebAssembly.compile));
@@ -106,27 +170,60 @@
   // without smoothing; the browser scales that smoothly by what is left to
   // the canvas's size on the page. So every picture pixel is as wide and as
   // high as the next, and the drawing costs one copy a frame.
-  function paint() {
+  //
+  // The stage's size is the one the ResizeObserver last reported, so that a
+  // frame reads no layout; a frame draws only the part of the picture that
+  // changed. The canvas is drawn desynchronized where the browser can (as
+  // Chromium does): straight to the screen, without a frame of the whole
+  // page for each change, which costs the page's thread far more than the
+  // drawing.
+  const pictureContext = picture.getContext('2d');
+  const screenContext = screen.getContext('2d', { alpha: false, desynchronized: true });
+  let stageSize = { width: 0, height: 0 };
+  let across = 1;
+  let down = 1;
+  function layOut() {
     const ratio = window.devicePixelRatio || 1;
-    const stage = screen.parentElement.getBoundingClientRect();
     const shape = kShape * (picture.width / kWidth) / (picture.height / kHeight);
-    const cssWidth = Math.max(1, Math.floor(Math.min(stage.width, stage.height * shape)));
+    const cssWidth = Math.max(1, Math.floor(Math.min(stageSize.width, stageSize.height * shape)));
     const cssHeight = Math.max(1, Math.round(cssWidth / shape));
-    const across = Math.max(1, Math.floor(cssWidth * ratio / picture.width));
-    const down = Math.max(1, Math.floor(cssHeight * ratio / picture.height));
+    across = Math.max(1, Math.floor(cssWidth * ratio / picture.width));
+    down = Math.max(1, Math.floor(cssHeight * ratio / picture.height));
     if (screen.width !== picture.width * across || screen.height !== picture.height * down) {
       screen.width = picture.width * across;
       screen.height = picture.height * down;
     }
     screen.style.width = `${cssWidth}px`;
     screen.style.height = `${cssHeight}px`;
-    const context = screen.getContext('2d');
-    context.imageSmoothingEnabled = false;
-    context.drawImage(picture, 0, 0, screen.width, screen.height);
+    screenContext.imageSmoothingEnabled = false;  // a new size forgets it
+    paint(0, 0, picture.width, picture.height);
   }
-  new ResizeObserver(paint).observe(screen.parentElement);
+  function paint(x, y, width, height) {
+    screenContext.drawImage(picture, x, y, width, height, x * across, y * down, width * across, height * down);
+  }
+  new ResizeObserver(([entry]) => {
+    stageSize = entry.contentRect;
+    layOut();
+  }).observe(screen.parentElement);
 
   let run = null;  // the viewer's run on the page now
+
+  // Pause holds the drawing where it stands: the module's next turn of the
+  // browser lasts until the same button, or a key, goes on.
+  let going = Promise.resolve();
+  let goOn = null;
+  function setPaused(paused) {
+    if (paused === Boolean(goOn)) return;
+    if (paused) {
+      going = new Promise(resolve => { goOn = resolve; });
+    } else {
+      goOn();
+      goOn = null;
+      going = Promise.resolve();
+    }
+    pauseButton.textContent = paused ? 'Go on' : 'Pause';
+    document.body.dataset.paused = String(paused);
+  }
 
   function endMessage(state, status) {
     if (status === 1) {
@@ -192,30 +289,58 @@
   // The module's side of the display (platform/web/web_display.cpp).
   function displayFor(state) {
     return {
-      showPicture(rgba, width, height) {
+      // The part of the picture that changed, at (x, y) of a picture of
+      // width x height.
+      showPicture(rgba, x, y, changedWidth, changedHeight, width, height) {
         if (state.abandoned) return;
-        if (picture.width !== width || picture.height !== height) {
+        const resized = picture.width !== width || picture.height !== height;
+        if (resized) {
           picture.width = width;
           picture.height = height;
         }
-        picture.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
-        saveButton.disabled = false;
-        paint();
+        pictureContext.putImageData(new ImageData(rgba, changedWidth, changedHeight), x, y);
+        if (resized) layOut(); else paint(x, y, changedWidth, changedHeight);
+        if (saveButton.disabled) saveButton.disabled = false;
       },
-      // The pace when it is not the period one, as the module says it.
-      showPace(label) {
+      // The pace when it is not the period one, as the module says it. The
+      // Pace control follows the pace keys, and the address with it, so
+      // that Start again and a link keep the pace.
+      showPace(label, byKey) {
         if (state.abandoned) return;
         paceShown.textContent = label ? `pace ${label}` : '';
         document.body.dataset.pace = label || 'period';
+        if (byKey) {
+          takeValue(paceControl, label ? label.replace(/x$/, '') : 'period');
+          showSettings();
+        }
       },
-      pageShown() {
+      // Where the desktop program would hint at a setting, the page says so
+      // beside its control, with the button that sets it.
+      showHints(utf8Text, beyondRightEdge) {
+        if (state.abandoned) return;
+        textHint.hidden = !utf8Text;
+        overscanHint.hidden = !beyondRightEdge;
+      },
+      // A page is finished: its text goes to the page's readers, once.
+      pageShown(text, drawnAt) {
         if (state.abandoned) return;
         ++state.pages;
+        const what = state.file ? state.file.name : 'the sample';
+        screen.setAttribute('aria-label', `Page ${state.pages} of ${what}; a tap, a click or any key shows the next ` +
+          'page, Esc ends');
+        pageRead.textContent = `Page ${state.pages}:\n${text}`;
         document.body.dataset.pages = state.pages;
         if (state.pages === 1) document.body.dataset.firstPageMs = performance.now().toFixed(1);
+        // How long the page took from the key that asked for it: to its last
+        // character, and to the page shown.
+        if (state.keyMs !== null) {
+          document.body.dataset.drawingMs = (drawnAt - state.keyMs).toFixed(3);
+          document.body.dataset.pageMs = (performance.now() - state.keyMs).toFixed(3);
+        }
+        state.keyMs = null;
       },
       keyArrives() { return waitOfModule(state); },
-      pause(milliseconds) { return waitOfModule(state, browserTurn(milliseconds)); },
+      pause(milliseconds) { return waitOfModule(state, browserTurn(milliseconds).then(() => going)); },
       programEnded(screenText, errorReport) {
         state.screenText = screenText;
         state.errorReport = errorReport;
@@ -227,6 +352,8 @@
   function showRunning(running) {
     nextButton.disabled = !running;
     endButton.disabled = !running;
+    pauseButton.disabled = !running;
+    setPaused(false);
   }
 
   // The name as the program's command line takes it: one word, short, and a
@@ -241,25 +368,28 @@
     if (run) run.abandoned = true;
     const state = {
       file, path: pathFor(file), abandoned: false, wake: null, module: null, pages: 0, stderr: [],
-      screenText: '', errorReport: '', readFailure: '',
+      screenText: '', errorReport: '', readFailure: '', keyMs: null,
     };
     run = state;
+    showSettings();
     ended.hidden = true;
     restartButton.disabled = false;
     saveButton.disabled = true;
     showRunning(false);
     // The screen is dark until the new run shows something.
-    const context = picture.getContext('2d');
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, picture.width, picture.height);
-    paint();
+    pictureContext.fillStyle = '#000';
+    pictureContext.fillRect(0, 0, picture.width, picture.height);
+    paint(0, 0, picture.width, picture.height);
     document.body.dataset.state = 'loading';
     document.body.dataset.pages = 0;
     delete document.body.dataset.status;
     delete document.body.dataset.firstPageMs;
     viewing.textContent = file ? file.name : 'the sample, welcome.txt';
+    screen.setAttribute('aria-label', screenLabel);
     paceShown.textContent = '';
     delete document.body.dataset.pace;
+    textHint.hidden = true;
+    overscanHint.hidden = true;
 
     const module = await createWello({
       instantiateWasm(imports, receive) {
@@ -268,7 +398,10 @@
       },
       // Before the program's start, which reads its environment.
       preRun: [instance => {
-        for (const [name, value] of settings) instance.ENV[`WELLO_${name.toUpperCase()}`] = value;
+        const environment = new Map(settings);
+        if (isTyped(file) && !settings.get('text')) environment.set('text', 'utf-8');
+        if (lessMotion.matches && !settings.get('pace')) environment.set('pace', 'instant');
+        for (const [name, value] of environment) instance.ENV[`WELLO_${name.toUpperCase()}`] = asBytes(value);
       }],
       print: line => state.stderr.push(line),
       printErr: line => state.stderr.push(line),
@@ -322,16 +455,16 @@
     state.module._free(keyName);
     state.module._free(codeName);
     if (!meaning) return false;
-    if (meaning === kKeyFullScreen) {
-      if (document.fullscreenElement) document.exitFullscreen(); else screen.parentElement.requestFullscreen();
-    }
+    if (state.keyMs === null) state.keyMs = performance.now();
+    if (meaning === kKeyFullScreen) switchFullScreen();
+    setPaused(false);
     if (state.wake) state.wake();
     return true;
   }
 
   function isControl(target) {
-    return target instanceof HTMLButtonElement || target instanceof HTMLInputElement ||
-      target instanceof HTMLSelectElement || target === chooseButton;
+    return target instanceof HTMLButtonElement || target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ||
+      target instanceof HTMLSelectElement;
   }
 
   document.addEventListener('keydown', event => {
@@ -361,15 +494,26 @@
 
   // The file is kept as the browser gave it, not read here: the module reads
   // it in pieces as the viewer goes on.
-  function startWithFile(file) { start({ name: file.name, blob: file }); }
+  function startWithFile(file) {
+    forgetLink();
+    start({ name: file.name, blob: file });
+  }
 
-  // The file input itself is hidden; its label is the button, from the
-  // keyboard too.
-  chooseButton.addEventListener('keydown', event => {
-    if (event.key !== 'Enter' && event.key !== ' ') return;
+  // Text typed or pasted is viewed as a file of that text, in UTF-8; the
+  // link of an earlier text leaves the address.
+  function startWithText(text) {
+    forgetLink();
+    start(typedFile(text));
+  }
+  typing.addEventListener('submit', event => {
     event.preventDefault();
-    fileInput.click();
+    startWithText(ownText.value);
+    // The text is there to be read: the keys go to the picture.
+    screen.focus();
   });
+
+  // The file input itself is hidden; the button opens its chooser.
+  chooseButton.addEventListener('click', () => fileInput.click());
   fileInput.addEventListener('change', () => {
     if (fileInput.files.length) startWithFile(fileInput.files[0]);
     fileInput.value = '';
@@ -388,6 +532,15 @@
     start(run ? run.file : null);
     backToPicture(event);
   });
+  for (const button of document.querySelectorAll('.hint button')) {
+    button.addEventListener('click', () => {
+      const control = settingControls.find(candidate => candidate.dataset.setting === button.dataset.for);
+      if (control.type === 'checkbox') control.checked = button.dataset.value === '1';
+      else control.value = button.dataset.value;
+      control.dispatchEvent(new Event('change'));
+      screen.focus();
+    });
+  }
   for (const control of settingControls) {
     control.addEventListener('change', () => {
       takeSetting(control);
@@ -395,6 +548,39 @@
       if (run) start(run.file);
     });
   }
+  // Full screen: the picture and the button that leaves it, by the
+  // browser's Fullscreen API where there is one that works, else by the
+  // page's own mode that covers the whole viewport (a phone's browser
+  // without the API).
+  const inFullScreen = () => Boolean(document.fullscreenElement) || document.body.classList.contains('full-viewport');
+  function showFullScreen() {
+    const full = inFullScreen();
+    document.body.dataset.fullScreen = String(full);
+    fullScreenButton.textContent = full ? 'Leave full screen' : 'Full screen';
+  }
+  function ownFullScreen(full) {
+    document.body.classList.toggle('full-viewport', full);
+    showFullScreen();
+  }
+  function switchFullScreen() {
+    if (inFullScreen()) {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      ownFullScreen(false);
+    } else if (document.fullscreenEnabled && typeof stage.requestFullscreen === 'function') {
+      stage.requestFullscreen().catch(() => ownFullScreen(true));
+    } else {
+      ownFullScreen(true);
+    }
+  }
+  document.addEventListener('fullscreenchange', showFullScreen);
+  for (const button of [fullScreenButton, leaveFullScreenButton]) {
+    button.addEventListener('click', event => {
+      switchFullScreen();
+      backToPicture(event);
+    });
+  }
+
+  pauseButton.addEventListener('click', () => setPaused(!goOn));
   saveButton.addEventListener('click', event => {
     const base = run && run.file ? run.file.name.replace(/\.[^.]*$/, '') : 'welcome';
     picture.toBlob(blob => {
@@ -407,8 +593,71 @@
     backToPicture(event);
   });
 
+  // A link: the settings, and the text viewed when it was typed, deflated
+  // and in base64url, all after the '#'.
+  async function linkFor(file) {
+    const address = new URL(location.href);
+    address.search = '';
+    const parameters = new URLSearchParams([...settings]);
+    if (isTyped(file)) {
+      const deflated = new Blob([file.typed]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+      const bytes = new Uint8Array(await new Response(deflated).arrayBuffer());
+      if (bytes.length > kLongestLinkText) {
+        throw new RangeError(`The text is ${(bytes.length / 1024).toFixed(1)} KB compressed, too long for a link ` +
+          `(at most ${kLongestLinkText / 1024} KB); no link was made.`);
+      }
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192));
+      parameters.set(kTypedName, btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, ''));
+    }
+    address.hash = parameters.toString();
+    return address.href;
+  }
+
+  async function textOfLink(base64url) {
+    const binary = atob(base64url.replace(/-/g, '+').replace(/_/g, '/'));
+    const bytes = Uint8Array.from(binary, character => character.charCodeAt(0));
+    const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return new Response(inflated).text();
+  }
+
+  copyLinkButton.addEventListener('click', async () => {
+    const file = run ? run.file : null;
+    let link;
+    try {
+      link = await linkFor(file);
+    } catch (error) {
+      linkSaid.textContent = error.message;
+      return;
+    }
+    history.replaceState(null, '', link);
+    const what = file && !isTyped(file) ? 'The link gives these settings; a chosen file stays in this browser and is not in it.' :
+      'The link gives this text with these settings.';
+    try {
+      await navigator.clipboard.writeText(link);
+      linkSaid.textContent = `Link copied. ${what}`;
+    } catch {
+      linkSaid.textContent = `The link is in the address bar, to be copied from there. ${what}`;
+    }
+  });
+
+  // The text of a link is viewed in place of the sample; one that cannot be
+  // read says so and the sample is viewed.
+  async function firstFile() {
+    if (linkedText === null) return null;
+    try {
+      const text = await textOfLink(linkedText);
+      ownText.value = text;
+      return typedFile(text);
+    } catch {
+      linkSaid.textContent = 'The text in this link cannot be read (the link was cut or changed); the sample is shown.';
+      return null;
+    }
+  }
+
+  lessMotion.addEventListener('change', showPaceNote);
   showSettings();
-  compiled.then(() => start(null), () => {
+  compiled.then(async () => start(await firstFile()), () => {
     document.body.dataset.state = 'failed';
     statusLine.textContent = 'The page could not load wello.wasm. It must be served over HTTP, for example by ' +
       'scripts/serve-web, not opened as a file.';

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/host/quoted_text.h"
 #include "platform/host/settings.h"
 
 namespace platform {

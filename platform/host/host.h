@@ -37,8 +37,8 @@ class Host {
   // take host events into the key buffer, as Poll does. A key waiting ends
   // the wait, and that refill of the file's buffer gives no bytes.
   virtual void FileReadWaiting(Machine& machine, std::chrono::milliseconds /*waited*/) { Poll(machine); }
-  // The viewer has read its nth character from the file.
-  virtual void FileCharacterRead(Machine&, uint64_t /*count*/) {}
+  // The viewer has read its nth character from the file: this one.
+  virtual void FileCharacterRead(Machine&, uint64_t /*count*/, uint8_t /*character*/) {}
   virtual void Bell(Machine&) {}
   // The run-time error report, one line with its line end.
   virtual void ErrorReport(std::string_view line);

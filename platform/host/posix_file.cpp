@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dos_errors.h"
+#include "platform/host/quoted_text.h"
 #include "platform/machine.h"
 #include "platform/machine_clock.h"
 
@@ -108,7 +109,7 @@ FileOpener NotingOpenFailure(FileOpener open, OpenFailure& failure) {
 void ReportOpenFailure(std::string_view program, const OpenFailure& failure) {
   if (failure.name.empty()) return;
   std::fprintf(stderr, "%.*s: cannot open %s: %s\n", static_cast<int>(program.size()), program.data(),
-               failure.name.c_str(), failure.reason.c_str());
+               QuotedName(failure.name).c_str(), failure.reason.c_str());
 }
 
 }  // namespace platform

@@ -29,7 +29,7 @@ struct OpenFailure {
 FileOpener NotingOpenFailure(FileOpener open, OpenFailure& failure);
 
 // Says on standard error why a name could not be opened, if one could not:
-// "PROGRAM: cannot open NAME: REASON".
+// "PROGRAM: cannot open "NAME": REASON", the name quoted (quoted_text.h).
 void ReportOpenFailure(std::string_view program, const OpenFailure& failure);
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 
 #include "platform/command_line.h"
 #include "platform/host/end_hints.h"
+#include "platform/host/quoted_text.h"
 #include "platform/host/text_filter.h"
+#include "platform/pace.h"
 #include "platform/text_file.h"
 
 namespace platform {
@@ -53,7 +55,7 @@ FileOpener WatchedForUtf8Text(FileOpener open, ShownLess& shownLess) {
   };
 }
 
-std::string TitleHint(const Machine& machine) {
+std::string TitleHint(const Machine& machine, std::string_view displayNote) {
   std::string notes;
   const auto add = [&notes](std::string_view note) {
     notes += notes.empty() ? " (" : "; ";
@@ -61,17 +63,35 @@ std::string TitleHint(const Machine& machine) {
   };
   if (TextHintApplies(machine.shownLess)) add("UTF-8? WELLO_TEXT=auto");
   if (OverscanHintApplies(machine.shownLess)) add("80 cols? WELLO_OVERSCAN=1");
+  if (!displayNote.empty()) add(displayNote);
   return notes.empty() ? notes : notes + ")";
 }
 
+std::string RunTitle(const Machine& machine, std::string_view displayNote) {
+  const std::string_view name = FirstWord(machine.commandTail);
+  if (name.empty()) return "WELLO";
+  const std::string pace = PaceLabel(machine.pace);
+  return "WELLO - " + QuotedName(name) + (pace.empty() ? "" : " [pace " + pace + "]") +
+         (machine.fileEndFound ? " [end]" : "") + TitleHint(machine, displayNote);
+}
+
+HintWords WelloHintWords(std::string_view invokedAs, const Machine& machine) {
+  std::string program = ShellWord(invokedAs);
+  std::string name = ShellWord(FirstWord(machine.commandTail));
+  return {"wello", "WELLO_TEXT=auto", "WELLO_OVERSCAN=1",
+          [program = std::move(program), name = std::move(name)](std::string_view setting) {
+            return std::string(setting) + " " + program + " " + name;
+          }};
+}
+
 void NoteSettingHints(const Machine& machine, const HintWords& words) {
-  const std::string start = std::string(words.program) + ": " + std::string(FirstWord(machine.commandTail));
+  const std::string start = std::string(words.program) + ": " + QuotedName(FirstWord(machine.commandTail));
   if (TextHintApplies(machine.shownLess)) {
-    NoteEndHint(start + " looks like UTF-8 text; " + std::string(words.utf8Text) + " shows it as such");
+    NoteEndHint(start + " looks like UTF-8 text; to show it as such: " + words.command(words.utf8Text));
   }
   if (OverscanHintApplies(machine.shownLess)) {
-    NoteEndHint(start + " has characters in columns 79 and 80, beyond the picture; " + std::string(words.overscan) +
-                " shows them");
+    NoteEndHint(start + " has characters in columns 79 and 80, beyond the picture; to show them: " +
+                words.command(words.overscan));
   }
 }
 

@@ -1,11 +1,10 @@
 #include "platform/host/settings.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/host/quoted_text.h"
 #include "platform/host/setting_hints.h"
 #include "platform/machine.h"
 
@@ -67,52 +66,15 @@ constexpr SettingRow kSettings[] = {
                "; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's bytes as they are";
        return false;
      }},
+    {"WELLO_INK",
+     [](std::string_view value, Settings& settings, std::string& error) {
+       if (Take(ParseInk(value), settings.ink)) return true;
+       error = "WELLO_INK is " + QuotedValue(value) + "; it can be " + InkChoices() + ", or left unset for green";
+       return false;
+     }},
 };
 
 }  // namespace
-
-std::string QuotedValue(std::string_view value) {
-  constexpr std::size_t kShownCharacters = 60;
-  constexpr char kHexDigits[] = "0123456789abcdef";
-  std::string shown = "\"";
-  const auto hex = [&](std::string_view prefix, unsigned value) {
-    shown.append(prefix);
-    shown += kHexDigits[value >> 4];
-    shown += kHexDigits[value & 15];
-  };
-  std::string_view rest = value;
-  for (std::size_t characters = 0; !rest.empty() && characters < kShownCharacters; ++characters) {
-    const Utf8Character decoded = DecodeUtf8(rest);
-    const char32_t character = decoded.character;
-    if (IsInvalidUtf8(decoded, rest)) {
-      hex("\\x", static_cast<uint8_t>(rest[0]));
-      rest.remove_prefix(1);
-      continue;
-    }
-    if (character == '\\' || character == '"') {
-      shown += '\\';
-      shown += static_cast<char>(character);
-    } else if (character == '\n') {
-      shown += "\\n";
-    } else if (character == '\t') {
-      shown += "\\t";
-    } else if (character == '\r') {
-      shown += "\\r";
-    } else if (character == 0x1B) {
-      shown += "\\e";
-    } else if (character < 0x20 || character == 0x7F) {
-      hex("\\x", character);
-    } else if (character >= 0x80 && character < 0xA0) {
-      // The C1 controls, which a terminal may act on as ESC and a letter.
-      hex("\\u00", character);
-    } else {
-      shown.append(rest.substr(0, decoded.length));
-    }
-    rest.remove_prefix(decoded.length);
-  }
-  if (rest.empty()) return shown + "\"";
-  return shown + "...\" (" + std::to_string(value.size()) + " bytes)";
-}
 
 Settings ReadSettings() {
   Settings settings;
@@ -129,6 +91,7 @@ Settings ReadSettings() {
 void ApplySettings(const Settings& settings, Machine& machine) {
   machine.pace = settings.pace;
   machine.overscan = settings.overscan;
+  machine.dac = PaletteWithInk(settings.ink);
   machine.openFile = TextOpener(std::move(machine.openFile), settings.text);
   machine.shownLess.watchRightEdge = !settings.overscanChosen;
   if (!settings.textChosen) machine.openFile = WatchedForUtf8Text(std::move(machine.openFile), machine.shownLess);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/host/text_filter.h"
+#include "platform/ink.h"
 #include "platform/pace.h"
 #include "platform/picture/scale_filter.h"
 
@@ -32,6 +33,9 @@ struct Settings {
   // WELLO_TEXT: "dos" (or empty), "utf-8" or "auto", how a file's bytes
   // reach the viewer.
   TextMode text = TextMode::kDos;
+  // WELLO_INK: "green" (or empty), "amber" or "white", the colour that the
+  // viewer's light green shows.
+  Ink ink = Ink::kGreen;
   // WELLO_TEXT and WELLO_OVERSCAN were given (not unset or empty): the user
   // has chosen, and no hint suggests another value.
   bool textChosen = false;
@@ -45,16 +49,10 @@ struct Settings {
 Settings ReadSettings();
 
 // The machine as the settings make it: its pace, the pixels it keeps beyond
-// the picture, its files seen through the text filter, what it watches for
+// the picture, the ink in its DAC, its files seen through the text filter, what it watches for
 // the hints of a setting not chosen, and the bad setting it ends on as the
 // graphics mode is entered.
 void ApplySettings(const Settings& settings, Machine& machine);
 
-// A value as a message shows it: in double quotes, with control characters,
-// bytes that are no UTF-8, quotes and backslashes escaped (\e, \n, \x9b,
-// \u0085, \"), and cut after 60 characters with the value's length in
-// bytes after it, so that a message never sends the terminal a sequence of
-// its own nor runs on for pages.
-std::string QuotedValue(std::string_view value);
 
 }  // namespace platform

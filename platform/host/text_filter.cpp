@@ -172,6 +172,8 @@ bool LooksLikeUtf8Text(std::string_view bytes) {
 void Utf8TextJudge::Take(std::string_view piece) {
   lineFeed_ |= piece.find('\n') != std::string_view::npos;
   carriageReturn_ |= piece.find('\r') != std::string_view::npos;
+  // A NUL byte is no text's: the file is binary, whatever else it holds.
+  invalid_ |= piece.find('\0') != std::string_view::npos;
   if (invalid_) return;
   const std::string joined = brokenOff_ + std::string(piece);
   std::string_view rest = joined;

@@ -37,8 +37,8 @@ std::optional<TextMode> ParseTextMode(std::string_view value);
 inline constexpr std::size_t kTextDecisionSize = 64 * 1024;
 
 // True when bytes (a file's start) are UTF-8 text: valid UTF-8 (a character
-// broken off at the end aside) holding a multi-byte character, or line
-// feeds and no carriage return.
+// broken off at the end aside) without a NUL byte, holding a multi-byte
+// character, or line feeds and no carriage return.
 bool LooksLikeUtf8Text(std::string_view bytes);
 
 // The same judgement on a file's start that comes in pieces, as the viewer
@@ -50,7 +50,7 @@ class Utf8TextJudge {
 
  private:
   std::string brokenOff_;  // the start of a character that the last piece broke off
-  bool invalid_ = false;
+  bool invalid_ = false;  // a byte that is no UTF-8, or a NUL
   bool multiByte_ = false;
   bool lineFeed_ = false;
   bool carriageReturn_ = false;

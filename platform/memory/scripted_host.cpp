@@ -48,7 +48,7 @@ void ScriptedHost::ProgramEnded(Machine& machine) {
   if (onProgramEnded) onProgramEnded(machine);
 }
 
-void ScriptedHost::FileCharacterRead(Machine& machine, uint64_t count) {
+void ScriptedHost::FileCharacterRead(Machine& machine, uint64_t count, uint8_t /*character*/) {
   while (nextTimed_ < script_.timed.size() && script_.timed[nextTimed_].afterRead <= count) {
     Type(machine, script_.timed[nextTimed_++].key);
   }

@@ -41,7 +41,7 @@ class ScriptedHost : public Host {
   void KeyReadStarting(Machine& machine) override;
   // Types the KEY@Tms keys whose time has come by the old machine's clock.
   void Poll(Machine& machine) override;
-  void FileCharacterRead(Machine& machine, uint64_t count) override;
+  void FileCharacterRead(Machine& machine, uint64_t count, uint8_t character) override;
   void ProgramEnded(Machine& machine) override;
   void VideoModeSet(Machine& machine) override {
     if (onVideoModeSet) onVideoModeSet(machine);

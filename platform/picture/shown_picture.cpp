@@ -59,8 +59,7 @@ IndexPicture MachineGrid(const Machine& machine, bool overscan, std::vector<uint
   return {grid.data(), kOverscanWidth, kOverscanHeight};
 }
 
-void PaletteToRgba(const uint8_t* indices, std::size_t count, uint8_t* rgba) {
-  const std::array<Rgb, 256>& palette = PcPalette();
+void PaletteToRgba(const uint8_t* indices, std::size_t count, const Palette& palette, uint8_t* rgba) {
   for (std::size_t i = 0; i < count; ++i) {
     const Rgb rgb = palette[indices[i]];
     *rgba++ = rgb.red;
@@ -70,9 +69,9 @@ void PaletteToRgba(const uint8_t* indices, std::size_t count, uint8_t* rgba) {
   }
 }
 
-std::vector<uint8_t> PaletteToRgba(const std::vector<uint8_t>& indices) {
+std::vector<uint8_t> PaletteToRgba(const std::vector<uint8_t>& indices, const Palette& palette) {
   std::vector<uint8_t> rgba(indices.size() * 4);
-  PaletteToRgba(indices.data(), indices.size(), rgba.data());
+  PaletteToRgba(indices.data(), indices.size(), palette, rgba.data());
   return rgba;
 }
 

@@ -55,9 +55,9 @@ class ShownPicture {
 // itself, or with overscan the whole grid, made in grid.
 IndexPicture MachineGrid(const Machine& machine, bool overscan, std::vector<uint8_t>& grid);
 
-// Colour indices as opaque RGBA pixels in the PC's palette, four bytes a
-// pixel into rgba.
-void PaletteToRgba(const uint8_t* indices, std::size_t count, uint8_t* rgba);
-std::vector<uint8_t> PaletteToRgba(const std::vector<uint8_t>& indices);
+// Colour indices as opaque RGBA pixels in a palette, four bytes a pixel
+// into rgba.
+void PaletteToRgba(const uint8_t* indices, std::size_t count, const Palette& palette, uint8_t* rgba);
+std::vector<uint8_t> PaletteToRgba(const std::vector<uint8_t>& indices, const Palette& palette);
 
 }  // namespace platform

@@ -185,7 +185,8 @@ std::string ChafaPictureEncoder::RemovePictures() const {
 
 // One canvas of 16 x 16 cells, cell n holding dot pattern n in light green
 // on black, drawn as the pictures are; what chafa made of each cell is read
-// back.
+// back. The symbols are shapes, whatever the ink: they are found in the
+// BIOS's light green, so that those made beforehand hold for every ink.
 DotSymbols ChafaDotSymbols(const SymbolStyle& style) {
   constexpr int kSide = 16;
   constexpr uint8_t kInk = 10;
@@ -201,7 +202,8 @@ DotSymbols ChafaDotSymbols(const SymbolStyle& style) {
     }
   }
   const int pixels = kSide * kSymbolCellPixels;
-  const std::vector<uint8_t> rgba = PaletteToRgba(ScalePicture(dots.data(), dotSide, dotHeight, pixels, pixels));
+  const std::vector<uint8_t> rgba =
+      PaletteToRgba(ScalePicture(dots.data(), dotSide, dotHeight, pixels, pixels), PcPalette());
   // The cell size in pixels matters only to the pixel modes.
   ChafaSymbolMap* symbolMap = NewSymbolMap(style);
   ChafaCanvas* canvas = NewCanvas(TerminalPicture{PictureProtocol::kSymbols, PictureColours::kDirect}, symbolMap,
@@ -250,8 +252,8 @@ PictureArea ChafaPictureEncoder::ChangedBand(const std::vector<uint8_t>& cells, 
   return band;
 }
 
-std::string ChafaPictureEncoder::Encode(const uint8_t* indices, int width, int height, PictureArea area,
-                                        int cellWidth, int cellHeight, bool screenHoldsLast) {
+std::string ChafaPictureEncoder::Encode(const uint8_t* indices, int width, int height, const Palette& palette,
+                                        PictureArea area, int cellWidth, int cellHeight, bool screenHoldsLast) {
   Chafa& chafa = *chafa_;
   const bool symbols = mode_.protocol == PictureProtocol::kSymbols;
   // Blocks and braille for a picture of one ink colour a cell: chafa's
@@ -265,7 +267,7 @@ std::string ChafaPictureEncoder::Encode(const uint8_t* indices, int width, int h
     if (band.rows == 0) return "";
     const auto first = dots.begin() + static_cast<std::ptrdiff_t>((band.row - area.row) * cellRowBytes);
     const std::vector<uint8_t> bandDots(first, first + static_cast<std::ptrdiff_t>(band.rows * cellRowBytes));
-    if (std::optional<std::string> bytes = DrawDotSymbols(bandDots, band, *dotSymbols_, mode_.colours)) {
+    if (std::optional<std::string> bytes = DrawDotSymbols(bandDots, band, *dotSymbols_, palette, mode_.colours)) {
       return std::move(*bytes);
     }
     chafa.shownCells.clear();  // chafa draws it instead, all of it
@@ -297,18 +299,18 @@ std::string ChafaPictureEncoder::Encode(const uint8_t* indices, int width, int h
                         : (style_.classes & kSymbolSextants) ? kSextantRows
                                                              : 0;
     if (dotRows == 0) {
-      rgba = PaletteToRgba(ScalePicture(indices, width, height, pixelWidth, pixelHeight));
+      rgba = PaletteToRgba(ScalePicture(indices, width, height, pixelWidth, pixelHeight), palette);
     } else {
       const int dotWidth = area.columns * kBrailleColumns;
       const int dotHeight = area.rows * dotRows;
       const std::vector<uint8_t> dots = ScalePicture(indices, width, height, dotWidth, dotHeight);
-      rgba = PaletteToRgba(ScalePicture(dots.data(), dotWidth, dotHeight, pixelWidth, pixelHeight));
+      rgba = PaletteToRgba(ScalePicture(dots.data(), dotWidth, dotHeight, pixelWidth, pixelHeight), palette);
     }
   } else if (pixelWidth < width || pixelHeight < height) {
     // Smaller than the picture: pixels that keep their ink, not averages.
-    rgba = PaletteToRgba(ScalePicture(indices, width, height, pixelWidth, pixelHeight));
+    rgba = PaletteToRgba(ScalePicture(indices, width, height, pixelWidth, pixelHeight), palette);
   } else {
-    rgba = ScalePictureToRgba({indices, width, height}, PcPalette(), filter_, pixelWidth, pixelHeight);
+    rgba = ScalePictureToRgba({indices, width, height}, palette, filter_, pixelWidth, pixelHeight);
   }
   if (!symbols) return EncodePixels(std::move(rgba), pixelWidth, pixelHeight, area, cellHeight, screenHoldsLast);
   // In symbols only the band of cell rows that changed is drawn again, on

@@ -44,13 +44,13 @@ class ChafaPictureEncoder {
     paneLeft_ = left;
   }
 
-  // The bytes that draw a picture of colour indices (width x height) into an
-  // area of the terminal whose cells are cellWidth x cellHeight pixels.
+  // The bytes that draw a picture of colour indices (width x height), in the
+  // palette's colours, into an area of the terminal whose cells are cellWidth x cellHeight pixels.
   // With screenHoldsLast the terminal still shows what the last call sent:
   // the picture is then drawn again only in the cell rows that change (in
   // pixels, in bands of them), and not at all when none does.
-  std::string Encode(const uint8_t* indices, int width, int height, PictureArea area, int cellWidth,
-                     int cellHeight, bool screenHoldsLast = false);
+  std::string Encode(const uint8_t* indices, int width, int height, const Palette& palette, PictureArea area,
+                     int cellWidth, int cellHeight, bool screenHoldsLast = false);
 
   // What takes the pictures away again where the terminal keeps them apart
   // from its text (kitty); empty elsewhere.

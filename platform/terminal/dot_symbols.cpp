@@ -45,34 +45,33 @@ int Nearest240(Rgb colour) {
   return best;
 }
 
-// The terminal's 16-colour code (30-37, 90-97) nearest a palette colour.
-int Nearest16(uint8_t index) {
-  if (index >= 16) {
-    int best = 0;
-    for (int pc = 1; pc < 16; ++pc) {
-      if (Distance(PcPalette()[index], PcPalette()[pc]) < Distance(PcPalette()[index], PcPalette()[best])) best = pc;
-    }
-    index = static_cast<uint8_t>(best);
+// The terminal's 16-colour code (30-37, 90-97) nearest a colour: the
+// terminal's 16 are taken as the PC's 16, so that each of those, as the
+// BIOS loads them, is its own.
+int Nearest16(Rgb colour) {
+  const Palette& pc = PcPalette();
+  int best = 0;
+  for (int index = 1; index < 16; ++index) {
+    if (Distance(colour, pc[index]) < Distance(colour, pc[best])) best = index;
   }
-  return (index >= 8 ? 90 : 30) + kAnsiOfPc[index % 8];
+  return (best >= 8 ? 90 : 30) + kAnsiOfPc[best % 8];
 }
 
-std::string Foreground(uint8_t index, PictureColours colours) {
+std::string Foreground(Rgb rgb, PictureColours colours) {
   char sequence[32];
-  const Rgb rgb = PcPalette()[index];
   switch (colours) {
     case PictureColours::kDirect: std::snprintf(sequence, sizeof sequence, "\x1b[38;2;%d;%d;%dm", rgb.red, rgb.green, rgb.blue); break;
     case PictureColours::kIndexed256: std::snprintf(sequence, sizeof sequence, "\x1b[38;5;%dm", Nearest240(rgb)); break;
-    case PictureColours::kSixteen: std::snprintf(sequence, sizeof sequence, "\x1b[%dm", Nearest16(index)); break;
+    case PictureColours::kSixteen: std::snprintf(sequence, sizeof sequence, "\x1b[%dm", Nearest16(rgb)); break;
   }
   return sequence;
 }
 
 // The background's sequence is the foreground's with 38 made 48, or 3x 4x
 // and 9x 10x.
-std::string Background(uint8_t index, PictureColours colours) {
-  if (colours == PictureColours::kSixteen) return "\x1b[" + std::to_string(Nearest16(index) + 10) + "m";
-  std::string sequence = Foreground(index, colours);
+std::string Background(Rgb rgb, PictureColours colours) {
+  if (colours == PictureColours::kSixteen) return "\x1b[" + std::to_string(Nearest16(rgb) + 10) + "m";
+  std::string sequence = Foreground(rgb, colours);
   sequence[2] = '4';
   return sequence;
 }
@@ -92,18 +91,19 @@ char32_t BlockComplement(char32_t block) {
 }
 
 std::optional<std::string> DrawDotSymbols(const std::vector<uint8_t>& dots, PictureArea area,
-                                          const DotSymbols& symbols, PictureColours colours) {
+                                          const DotSymbols& symbols, const Palette& palette,
+                                          PictureColours colours) {
   const int dotWidth = area.columns * kDotColumns;
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(area.columns) * area.rows * 4);
   std::array<std::string, 256> foregrounds;
   std::array<std::string, 256> backgrounds;
   const auto foreground = [&](int colour) -> const std::string& {
-    if (foregrounds[colour].empty()) foregrounds[colour] = Foreground(static_cast<uint8_t>(colour), colours);
+    if (foregrounds[colour].empty()) foregrounds[colour] = Foreground(palette[colour], colours);
     return foregrounds[colour];
   };
   const auto background = [&](int colour) -> const std::string& {
-    if (backgrounds[colour].empty()) backgrounds[colour] = Background(static_cast<uint8_t>(colour), colours);
+    if (backgrounds[colour].empty()) backgrounds[colour] = Background(palette[colour], colours);
     return backgrounds[colour];
   };
   // Every cell is its ink on black, or black on its ink where chafa's

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/palette.h"
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/terminal_capabilities.h"
 
@@ -35,10 +36,12 @@ using DotSymbols = std::array<DotSymbol, 256>;
 char32_t BlockComplement(char32_t block);
 
 // The bytes that draw dots (area.columns * 2 wide, area.rows * 4 high, colour
-// indices) into area, row by row, each cell the symbol for its pattern, in
-// the colours given. Nothing when a cell holds ink of two colours, which no
-// one symbol on black can show.
+// indices) into area, row by row, each cell the symbol for its pattern, the
+// indices in the palette's colours as the terminal's colours come nearest
+// them. Nothing when a cell holds ink of two colours, which no one symbol on
+// black can show.
 std::optional<std::string> DrawDotSymbols(const std::vector<uint8_t>& dots, PictureArea area,
-                                          const DotSymbols& symbols, PictureColours colours);
+                                          const DotSymbols& symbols, const Palette& palette,
+                                          PictureColours colours);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/display_adapter.h"
 #include "platform/host/end_hints.h"
+#include "platform/host/setting_hints.h"
 #include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/pc_keys.h"
@@ -20,6 +21,7 @@
 #include "platform/terminal/cell_fit.h"
 #include "platform/terminal/chafa_terminal.h"
 #include "platform/terminal/terminal_database.h"
+#include "platform/terminal/terminal_title.h"
 #include "platform/terminal/tmux_passthrough.h"
 #include "platform/terminal/usual_dot_symbols.h"
 #include "platform/tty/raw_terminal.h"
@@ -48,10 +50,32 @@ constexpr milliseconds kSymbolsInterval{40};
 constexpr milliseconds kPixelsInterval{100};
 // Presentation takes no more than a fifth of the time the page draws.
 constexpr int kPresentShare = 5;
-// Said at the end when the pages were drawn in symbols.
-constexpr char kPixelsHint[] =
-    "wello: the pages were drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures "
-    "(in tmux: set -g allow-passthrough on)";
+// Why the pages are drawn in symbols, where they are: a few words for the
+// title, from the moment it is found, and the line at the end, with the one
+// thing to do about it.
+struct SymbolsCause {
+  const char* title;
+  const char* line;
+};
+constexpr SymbolsCause kNoPixelsHere{
+    "symbols: no pixels here",
+    "wello: the pages were drawn in symbols: neither the terminal's answer nor its TERM tells of sixel, kitty or "
+    "iTerm2 pictures; for pixels, use a terminal that draws them"};
+constexpr SymbolsCause kInsideScreen{
+    "symbols: screen passes no pixels",
+    "wello: the pages were drawn in symbols: screen passes no pictures on; for pixels, run wello outside screen"};
+constexpr SymbolsCause kTmuxPassthroughOff{
+    "symbols: tmux passthrough off",
+    "wello: the pages were drawn in symbols: tmux passes no pictures on, its allow-passthrough is off; for pixels: "
+    "tmux set -g allow-passthrough on"};
+constexpr SymbolsCause kTmuxSilent{
+    "symbols: tmux did not answer",
+    "wello: the pages were drawn in symbols: tmux did not say within a second whether it passes pictures on; for "
+    "pixels, run wello again once tmux answers"};
+constexpr SymbolsCause kNoPixelsAroundTmux{
+    "symbols: no pixels around tmux",
+    "wello: the pages were drawn in symbols: tmux passes pictures on, but neither the answer of the terminal around "
+    "it nor its TERM tells of sixel, kitty or iTerm2 pictures; for pixels, run tmux in a terminal that draws them"};
 // A terminal that does not tell its cell size gets the usual 1:2 cell.
 constexpr int kAssumedCellWidth = 8;
 constexpr int kAssumedCellHeight = 16;
@@ -74,6 +98,8 @@ class TerminalDisplay final : public Host {
  private:
   void StartPictureScreen();
   void EndPictureScreen();
+  std::string LeaveFirst() const;
+  void KeepTitle(const Machine& machine);
   bool EnsureKeyboard();
   void AskTerminal();
   std::optional<TerminalFacts> GatherAnswers(bool wait);
@@ -82,6 +108,7 @@ class TerminalDisplay final : public Host {
   void MakeEncoder(TerminalPicture mode);
   void DrawIn(TerminalPicture mode);
   void TakeTmuxAnswer(const Machine& machine);
+  void NoteWhySymbols();
   void Relayout();
   void Present(const Machine& machine);
   void PresentWhenDue(const Machine& machine);
@@ -124,6 +151,12 @@ class TerminalDisplay final : public Host {
   bool tmuxToAsk_ = !EnvironmentVariable(environ, "TMUX").empty();
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
   std::optional<TmuxPane> tmuxPane_;
+
+  // The terminal's title says what the window's would, while the picture
+  // screen is shown; empty while the terminal's own title is up.
+  const bool titled_ = TerminalTakesTitle(EnvironmentVariable(environ, "TERM"));
+  std::string titleShown_;
+  const SymbolsCause* symbolsCause_ = nullptr;  // found once the pages are known to be drawn in symbols
 };
 
 void TerminalDisplay::VideoModeSet(Machine& machine) {
@@ -131,6 +164,7 @@ void TerminalDisplay::VideoModeSet(Machine& machine) {
   if (machine.videoMode == kGraphicsMode) {
     shown_.SetOverscan(machine.overscan);
     if (!pictureShown_) StartPictureScreen();
+    KeepTitle(machine);
     // The cleared picture is shown by the next presentation that is due.
   } else {
     EndPictureScreen();
@@ -148,11 +182,11 @@ void TerminalDisplay::StartPictureScreen() {
     EndForMissingDisplay("no terminal to show the pages in: /dev/tty cannot be opened");
   }
   if (encoder_) {
-    terminal_.EnterPictureScreen(encoder_->RemovePictures());
+    terminal_.EnterPictureScreen(LeaveFirst());
     Relayout();
   } else {
     AskTerminal();
-    terminal_.EnterPictureScreen("");
+    terminal_.EnterPictureScreen(LeaveFirst());
   }
   pictureShown_ = true;
   shown_.Forget();
@@ -162,8 +196,6 @@ void TerminalDisplay::StartPictureScreen() {
 }
 
 void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
-  // The hint waits for tmux's word on passing pixels on.
-  if (mode.protocol == PictureProtocol::kSymbols && !tmuxToAsk_) NoteEndHint(kPixelsHint);
   encoder_ = std::make_unique<ChafaPictureEncoder>(mode, environ);
   encoder_->GiveDotSymbols(SymbolStyle{}, kUsualDotSymbols);
   if (tmuxPane_) encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
@@ -175,27 +207,45 @@ void TerminalDisplay::MakeEncoder(TerminalPicture mode) {
 // takes away, and the layout, are that form's.
 void TerminalDisplay::DrawIn(TerminalPicture mode) {
   MakeEncoder(mode);
-  terminal_.SetPictureScreenLeave(encoder_->RemovePictures());
+  terminal_.SetPictureScreenLeave(LeaveFirst());
   Relayout();
 }
 
 // tmux's answer, awaited once the first picture is out: where tmux passes
 // pictures on to a terminal that draws pixels, the picture comes again in
-// them.
+// them. After Ctrl-Break the program ends at once, without waiting for an
+// answer not yet in.
 void TerminalDisplay::TakeTmuxAnswer(const Machine& machine) {
-  tmuxPane_ = tmuxQuestion_->Answer();
+  tmuxPane_ = tmuxQuestion_->Answer(machine.breakPressed ? TmuxQuestion::kIfIn : TmuxQuestion::kWaitForIt);
   tmuxQuestion_.reset();
   tmuxToAsk_ = false;
   if (tmuxPane_ && tmuxPane_->passthrough) {
     const TerminalPicture mode = ChooseTerminalPicture(Facts());
     if (mode != encoder_->Mode()) {
       DrawIn(mode);
+      NoteWhySymbols();
       Present(machine);
       return;
     }
     encoder_->SetTmuxPaneOffset(tmuxPane_->top, tmuxPane_->left);
   }
-  if (encoder_->Mode().protocol == PictureProtocol::kSymbols) NoteEndHint(kPixelsHint);
+  NoteWhySymbols();
+  KeepTitle(machine);
+}
+
+// Once the form of the pictures is settled (inside tmux, by its answer):
+// where it is symbols, why, as the title says from now on and a line at
+// the end.
+void TerminalDisplay::NoteWhySymbols() {
+  if (encoder_->Mode().protocol != PictureProtocol::kSymbols) return;
+  if (!EnvironmentVariable(environ, "TMUX").empty()) {
+    symbolsCause_ = !tmuxPane_                ? &kTmuxSilent
+                    : !tmuxPane_->passthrough ? &kTmuxPassthroughOff
+                                              : &kNoPixelsAroundTmux;
+  } else {
+    symbolsCause_ = EnvironmentVariable(environ, "STY").empty() ? &kNoPixelsHere : &kInsideScreen;
+  }
+  NoteEndHint(symbolsCause_->line);
 }
 
 void TerminalDisplay::EndPictureScreen() {
@@ -204,6 +254,24 @@ void TerminalDisplay::EndPictureScreen() {
   if (awaited_) GatherAnswers(true);
   terminal_.Restore();
   pictureShown_ = false;
+  titleShown_.clear();
+}
+
+// What leaving the picture screen takes away first, on every way back: the
+// pictures the terminal keeps, and the title set for the while.
+std::string TerminalDisplay::LeaveFirst() const {
+  return (encoder_ ? encoder_->RemovePictures() : std::string()) + std::string(titled_ ? kPopTitle : "");
+}
+
+// Set as the picture screen is entered, and again when the pace or the
+// hints change, as the window's.
+void TerminalDisplay::KeepTitle(const Machine& machine) {
+  if (!titled_ || !pictureShown_ || !terminal_.PictureScreenShown()) return;
+  const std::string title = RunTitle(machine, symbolsCause_ ? symbolsCause_->title : "");
+  if (title == titleShown_) return;
+  if (titleShown_.empty()) terminal_.Write(kPushTitle);
+  terminal_.Write(TitleSequence(title));
+  titleShown_ = title;
 }
 
 // Asks for the terminal's own word on sixel (xterm, for one, draws sixel
@@ -289,6 +357,8 @@ bool TerminalDisplay::AnswersIn(bool wait) {
   const std::optional<TerminalFacts> facts = GatherAnswers(wait);
   if (!facts) return false;
   DrawIn(ChooseTerminalPicture(*facts));
+  // Inside tmux the form waits for its word on passing pixels on.
+  if (!tmuxToAsk_) NoteWhySymbols();
   return true;
 }
 
@@ -315,6 +385,7 @@ void TerminalDisplay::Relayout() {
 void TerminalDisplay::Present(const Machine& machine) {
   // Nothing is drawn while stopped, or in the background after it.
   if (!pictureShown_ || !terminal_.PictureScreenShown() || !AnswersIn(true)) return;
+  KeepTitle(machine);
   if (!shown_.Outdated(machine)) return;
   const bool screenHoldsLast = shown_.Known();
   // The picture is taken as the shown one once it is on its way to the
@@ -327,8 +398,8 @@ void TerminalDisplay::Present(const Machine& machine) {
     const RawTerminal::WakeSignalsHeld held;
     // Symbols are sent again only where they change while the screen holds
     // the last picture sent.
-    bytes = encoder_->Encode(picture.indices, picture.width, picture.height, area_, cellWidth_, cellHeight_,
-                             screenHoldsLast);
+    bytes = encoder_->Encode(picture.indices, picture.width, picture.height, machine.dac, area_, cellWidth_,
+                             cellHeight_, screenHoldsLast);
   }
   terminal_.Write(bytes);
   shown_.Take(machine);
@@ -357,6 +428,8 @@ void TerminalDisplay::TakeSignals(Machine& machine) {
   }
   // Back from a stop: raw input, the picture screen and the picture again.
   if (input_.TakeContinue()) {
+    // The stop popped the title with the picture screen.
+    titleShown_.clear();
     redraw = (terminal_.Resume() && encoder_) || redraw;
   }
   if (redraw) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,14 +14,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/host/break_signal.h"
 #include "platform/terminal/terminal_capabilities.h"
 
 namespace platform {
 namespace {
-
-// tmux answers in a few milliseconds; a server that is stopped or hangs
-// never does, and the program goes on without it.
-constexpr std::chrono::milliseconds kTmuxTimeout{1000};
 
 // The next field of text, from at on, up to a '|' or the line's end.
 std::string_view Field(std::string_view text, std::size_t& at) {
@@ -38,7 +36,7 @@ bool Number(std::string_view field, int& value) {
 
 }  // namespace
 
-TmuxQuestion::TmuxQuestion(char** environment) {
+TmuxQuestion::TmuxQuestion(char** environment, std::chrono::milliseconds answerTime) {
   if (EnvironmentVariable(environment, "TMUX").empty()) return;
   std::string pane(EnvironmentVariable(environment, "TMUX_PANE"));
   char tmux[] = "tmux";
@@ -65,7 +63,7 @@ TmuxQuestion::TmuxQuestion(char** environment) {
     return;
   }
   answer_ = pipeEnds[0];
-  deadline_ = std::chrono::steady_clock::now() + kTmuxTimeout;
+  deadline_ = std::chrono::steady_clock::now() + answerTime;
 }
 
 TmuxQuestion::~TmuxQuestion() { Answer(); }
@@ -76,14 +74,23 @@ bool TmuxQuestion::Answered() const {
   return ::poll(&answer, 1, 0) != 0;
 }
 
-std::optional<TmuxPane> TmuxQuestion::Answer() {
+std::optional<TmuxPane> TmuxQuestion::Answer(Wait wait) {
   if (answer_ < 0) return std::nullopt;
   std::string output;
   bool answered = false;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+  // SIGINT is let in only while waiting, so that one that comes just before
+  // the wait ends it too.
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+  while (!BreakSignalPending()) {
+    const auto left = std::chrono::ceil<std::chrono::nanoseconds>(deadline_ - std::chrono::steady_clock::now());
+    const auto nanoseconds = wait == kIfIn ? 0 : std::max<long long>(left.count(), 0);
+    const timespec limit{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
     pollfd answer{answer_, POLLIN, 0};
-    const int ready = ::poll(&answer, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    const int ready = ::ppoll(&answer, 1, &limit, &previous);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;  // out of time
     char buffer[256];
@@ -96,6 +103,7 @@ std::optional<TmuxPane> TmuxQuestion::Answer() {
     // An answer is a line; more is not tmux's.
     if (output.size() < 4096) output.append(buffer, static_cast<std::size_t>(count));
   }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(answer_);
   answer_ = -1;
   if (!answered) ::kill(child_, SIGKILL);

@@ -23,15 +23,20 @@ struct TmuxPane {
   std::string outerTerm;  // TERM of the terminal tmux runs in
 };
 
+// tmux answers in a few milliseconds; a server that is stopped or hangs
+// never does, and the program goes on without it after this long.
+inline constexpr std::chrono::milliseconds kTmuxAnswerTime{1000};
+
 // What tmux says of the pane this process runs in (TMUX and TMUX_PANE in
 // the environment); nothing outside tmux or when tmux does not answer.
 // Asking runs tmux, which takes a few milliseconds: a question asked early
 // is answered while the program does other things. A tmux that has not
-// answered a second after the question gets no more time.
+// answered answerTime after the question gets no more time.
 class TmuxQuestion {
  public:
-  explicit TmuxQuestion(char** environment);  // asks, outside tmux not at all
-  ~TmuxQuestion();
+  // Asks, outside tmux not at all.
+  explicit TmuxQuestion(char** environment, std::chrono::milliseconds answerTime = kTmuxAnswerTime);
+  ~TmuxQuestion();  // Answer(kWaitForIt)
   TmuxQuestion(const TmuxQuestion&) = delete;
   TmuxQuestion& operator=(const TmuxQuestion&) = delete;
 
@@ -39,8 +44,11 @@ class TmuxQuestion {
   // wait.
   bool Answered() const;
 
-  // Waits for the answer, up to its deadline; nothing a second time.
-  std::optional<TmuxPane> Answer();
+  // The answer, waited for up to its deadline, or taken only if it is in;
+  // nothing a second time. A Ctrl+C (SIGINT, break_signal.h) ends the wait
+  // at once, with no answer, and is left for the program to act on.
+  enum Wait { kWaitForIt, kIfIn };
+  std::optional<TmuxPane> Answer(Wait wait = kWaitForIt);
 
  private:
   pid_t child_ = -1;

@@ -130,19 +130,6 @@ std::string NoVideoReason(const std::vector<NamedWindowSystem>& tried, std::stri
   return reasons;
 }
 
-// The window's title names the file, the first word of the command line,
-// the pace when it is not the period one, and the settings that would show
-// the file better.
-std::string WindowTitle(const Machine& machine) {
-  const std::string_view tail = machine.commandTail;
-  const std::size_t start = tail.find_first_not_of(' ');
-  if (start == std::string_view::npos) return "WELLO";
-  const std::size_t end = tail.find(' ', start);
-  const std::string pace = PaceLabel(machine.pace);
-  return "WELLO - " + std::string(tail.substr(start, end == std::string_view::npos ? end : end - start)) +
-         (pace.empty() ? "" : " [pace " + pace + "]") + TitleHint(machine);
-}
-
 // No window needs to be larger than all the screens together: a larger one
 // would only cost memory, for the window's own pixels and the texture.
 SDL_Point LargestUsefulWindow() {
@@ -181,7 +168,8 @@ class WindowDisplay final : public Host {
   void TakeEvents(Machine& machine);
   bool PictureOutdated(const Machine& machine) const { return redraw_ || shown_.Outdated(machine); }
   void Present(const Machine& machine);
-  PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, PixelRect changed, bool whole);
+  PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, const Palette& palette, PixelRect changed,
+                        bool whole);
   void SleepOnEvents(Machine& machine, int milliseconds);
 
   TerminalTextScreen terminal_;
@@ -201,6 +189,7 @@ class WindowDisplay final : public Host {
   ShownPicture shown_;
   ShownLess titledFor_;  // what the title's hints were made from
   Pace titledPace_;
+  bool titledAtEnd_ = false;
   Clock::duration frameTime_{};
   Clock::time_point nextFrame_{};
 };
@@ -261,11 +250,12 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   SDL_Rect usable{};  // an unknown screen gets the smallest window
   SDL_GetDisplayUsableBounds(0, &usable);
   const PixelRect size = FirstWindowSize(usable.w, usable.h);
-  window_ = SDL_CreateWindow(WindowTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(RunTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) EndForNoWindow(SDL_GetError());
   titledFor_ = machine.shownLess;
   titledPace_ = machine.pace;
+  titledAtEnd_ = machine.fileEndFound;
   SDL_SetWindowMinimumSize(window_, std::min(size.width, kSmallestWindowWidth),
                            std::min(size.height, kSmallestWindowHeight));
   largestWindow_ = LargestUsefulWindow();
@@ -310,12 +300,17 @@ void WindowDisplay::EndIfWindowLost() const {
   if (!windowSystemFailure.empty()) EndForMissingDisplay(windowSystemFailure);
 }
 
-// The title follows the pace and the hints as the viewer reads and draws on.
+// The title follows the pace, the hints and the file's end as the viewer
+// reads and draws on.
 void WindowDisplay::KeepTitle(const Machine& machine) {
-  if (!window_ || (machine.shownLess == titledFor_ && machine.pace == titledPace_)) return;
+  if (!window_ || (machine.shownLess == titledFor_ && machine.pace == titledPace_ &&
+                   machine.fileEndFound == titledAtEnd_)) {
+    return;
+  }
   titledFor_ = machine.shownLess;
   titledPace_ = machine.pace;
-  SDL_SetWindowTitle(window_, WindowTitle(machine).c_str());
+  titledAtEnd_ = machine.fileEndFound;
+  SDL_SetWindowTitle(window_, RunTitle(machine).c_str());
 }
 
 // A window resized beyond the largest useful size (by a program, or where no
@@ -510,7 +505,7 @@ void WindowDisplay::Present(const Machine& machine) {
     drawnBox_ = {};
   }
   if (!box.Empty()) {
-    const PixelRect filled = FillTexture(box.width, box.height, picture, changed, whole);
+    const PixelRect filled = FillTexture(box.width, box.height, picture, machine.dac, changed, whole);
     const SDL_Rect target{box.x, box.y, box.width, box.height};
     const bool stretched = textureSize_.width != box.width || textureSize_.height != box.height;
     if (!texture_ || filled.Empty()) {
@@ -540,8 +535,8 @@ void WindowDisplay::Present(const Machine& machine) {
 // rest, smoothly. Only the texels that the changed part of the picture
 // reaches are written, unless the whole is asked for or the texture is new.
 // Returns the texels written.
-PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture picture, PixelRect changed,
-                                     bool whole) {
+PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture picture, const Palette& palette,
+                                     PixelRect changed, bool whole) {
   const PixelRect size = TextureForBox(boxWidth, boxHeight);
   if (!texture_ || size != textureSize_) {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -563,7 +558,7 @@ PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture p
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, &locked, &texels, &pitch) != 0) return {};
-  textureScale_.Write(picture, PcPalette(), region, static_cast<uint8_t*>(texels), static_cast<std::size_t>(pitch), 4);
+  textureScale_.Write(picture, palette, region, static_cast<uint8_t*>(texels), static_cast<std::size_t>(pitch), 4);
   SDL_UnlockTexture(texture_);
   return region;
 }

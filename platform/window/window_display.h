@@ -1,6 +1,6 @@
 #pragma once
 // platform/window: the desktop display, through SDL. The text screen is the
-// user's terminal, the graphics mode a window titled "WELLO - FILE" that
+// user's terminal, the graphics mode a window titled WELLO - "FILE" that
 // opens when the mode is first set and closes when text mode returns. The window's keys
 // feed the keyboard buffer; Ctrl+C and Ctrl+Break there, or SIGINT from the
 // terminal, are Ctrl-Break. Closing the window stands for Esc.

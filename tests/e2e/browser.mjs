@@ -12,13 +12,16 @@ const kChromium = process.env.CHROMIUM || '/usr/bin/chromium';
 export class Browser {
   static async launch({ width = 1280, height = 960 } = {}) {
     const profile = mkdtempSync(join(tmpdir(), 'wello-chromium-'));
+    // Chromium makes its singleton's socket in a folder of TMPDIR, and a
+    // socket's address holds some 100 bytes: it works in its profile, and
+    // makes that folder there, by a short name relative to it.
     const child = spawn(kChromium, [
       '--headless=new', '--remote-debugging-pipe', '--no-sandbox', '--no-first-run',
       '--no-default-browser-check', '--disable-extensions', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--mute-audio', '--hide-scrollbars',
       '--force-device-scale-factor=1', `--window-size=${width},${height}`, `--user-data-dir=${profile}`,
       'about:blank',
-    ], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    ], { cwd: profile, env: { ...process.env, TMPDIR: '.' }, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     const browser = new Browser(child, profile);
     await browser.send('Target.setDiscoverTargets', { discover: true });
     return browser;

@@ -14,6 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/real_parts.sh"
 need_tools desktop-file-validate appstreamcli update-desktop-database xdg-open xdg-mime file xdotool setsid
 start_work
+cd "$work"
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -58,11 +59,11 @@ mkdir "$folder"
 for line in $(seq 40); do printf 'Note %d: take the long walk by the river and back\r\n' "$line"; done >"$folder/$long"
 [ "$(file --brief --mime-type "$folder/$long")" = text/plain ] || fail "the notes are not text/plain to file(1)"
 cp "$folder/$long" "$work/notes.txt"
-"$render" "$work/notes.txt" "$work/pages" >/dev/null
+"$render" notes.txt "$work/pages" >/dev/null
 start_wello "$folder/$long"
 expect_picture "$work/pages/page-001.png" "xdg-open shows a file whose path holds blanks and runs to $(printf '%s' "$folder/$long" | wc -c) characters"
 title=$(xdotool getwindowname "$window")
-[[ $title == *" - ./notes_for_the_long_weekend_with_a_name_of_well_over_seventy-nine_characte.txt"* ]] ||
+[[ $title == *" - \"./notes_for_the_long_weekend_with_a_name_of_well_over_seventy-nine_characte.txt\""* ]] ||
   fail "the window is titled \"$title\", not after the file's name in one short word"
 xdotool key Escape
 expect_status 0 "Esc ends, and xdg-open with it; the window was titled \"$title\""
@@ -70,7 +71,7 @@ runtime_left_empty "a file shown"
 
 # A file that cannot be opened: the page says which and why, in the window.
 printf 'WELLO cannot show the file\n\n  %s\n\nPermission denied.\n\nAny key ends.\n' "$folder/locked.txt" >"$work/why.txt"
-"$render" --text utf-8 "$work/why.txt" "$work/why" >/dev/null
+"$render" --text utf-8 why.txt "$work/why" >/dev/null
 make_lines 3 >"$folder/locked.txt"
 chmod 000 "$folder/locked.txt"
 if [ "$(id -u)" = 0 ]; then
@@ -78,7 +79,7 @@ if [ "$(id -u)" = 0 ]; then
   # a reason of its own.
   rm -f "$folder/locked.txt" && mkdir "$folder/locked.txt"
   sed -i 's/^Permission denied\.$/Is a directory./' "$work/why.txt"
-  "$render" --text utf-8 "$work/why.txt" "$work/why" >/dev/null
+  "$render" --text utf-8 why.txt "$work/why" >/dev/null
 fi
 wello=$prefix/libexec/wello/wello-open
 start_wello "$folder/locked.txt"
@@ -86,7 +87,7 @@ expect_picture "$work/why/page-001.png" "a file that cannot be opened: a page in
 xdotool key Escape
 wait_until 30 test -s "$work/status" && [ "$(cat "$work/status")" = 1 ] ||
   fail "the launcher's status for a file that cannot be opened: $(cat "$work/status" 2>/dev/null)"
-grep -q "^wello: cannot open ./locked.txt: " "$work/stderr" || fail "wello's reason is not passed on: $(cat "$work/stderr")"
+grep -q "^wello: cannot open \"./locked.txt\": " "$work/stderr" || fail "wello's reason is not passed on: $(cat "$work/stderr")"
 runtime_left_empty "a file that cannot be opened"
 pass "the launcher ends with wello's status 1 and passes its lines on"
 
@@ -104,7 +105,7 @@ for case in "tab and blank.txt:tab_and_blank.txt" "a	b.txt:a_b.txt" "--help:--he
     start_wello
   fi
   title=$(xdotool getwindowname "$window")
-  [[ $title == *" - ./${case#*:}"* ]] || fail "'$name' is shown as \"$title\""
+  [[ $title == *" - \"./${case#*:}\""* ]] || fail "'$name' is shown as \"$title\""
   xdotool key Escape
   expect_status 0 "'$name' is shown as ./${case#*:}"
   runtime_left_empty "'$name'"
@@ -114,7 +115,7 @@ done
 # settings; the status is wello's.
 WELLO_PACE=fast start_wello "$folder/$long"
 title=$(xdotool getwindowname "$window")
-[[ $title == *" - ./WELLO-cannot-show.txt"* ]] || fail "a bad setting: the window is titled \"$title\""
+[[ $title == *" - \"./WELLO-cannot-show.txt\""* ]] || fail "a bad setting: the window is titled \"$title\""
 xdotool key Escape
 wait_until 30 test -s "$work/status" && [ "$(cat "$work/status")" = 201 ] ||
   fail "the launcher's status for a bad setting: $(cat "$work/status" 2>/dev/null)"

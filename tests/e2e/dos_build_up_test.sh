@@ -13,11 +13,12 @@ source "$here/../support/real_parts.sh"
 need_tools dosbox xdotool xwd convert compare identify
 
 start_work
+cd "$work"
 start_x_server 1024x768
 drive=$work/c
 dos_drive "$drive"
 awk 'BEGIN { for (i = 0; i < 1840; i++) printf "%c", 33 + i % 94 }' >"$drive/PAGE.TXT"
-"$render" --keys Esc "$drive/PAGE.TXT" "$work/render" >/dev/null
+"$render" --keys Esc c/PAGE.TXT "$work/render" >/dev/null
 page=$work/render/page-001.png
 
 # The lit pixels as white on black, the scratch cell in the top-left corner

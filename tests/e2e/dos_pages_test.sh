@@ -17,6 +17,7 @@ source "$here/../support/real_parts.sh"
 need_tools dosbox xdotool xwd convert compare
 
 start_work
+cd "$work"
 start_x_server 1024x768
 drive=$work/c
 dos_drive "$drive"
@@ -26,10 +27,10 @@ cp "$here/../../samples/welcome.txt" "$drive/WELCOME.TXT"
 # beyond the picture's right edge, and 160 characters are left for a second.
 awk 'BEGIN { for (i = 0; i < 2000; i++) printf "%c", 33 + i % 94 }' >"$drive/DENSE.TXT"
 
-"$render" --keys Esc "$drive/WELCOME.TXT" "$work/welcome" >/dev/null
-"$render" --keys Space,Space "$drive/DENSE.TXT" "$work/dense" >/dev/null
-"$render" --keys PgDn,Esc "$drive/DENSE.TXT" "$work/cut" >/dev/null
-"$render" --keys Break "$drive/DENSE.TXT" "$work/break" >/dev/null || true
+"$render" --keys Esc c/WELCOME.TXT "$work/welcome" >/dev/null
+"$render" --keys Space,Space c/DENSE.TXT "$work/dense" >/dev/null
+"$render" --keys PgDn,Esc c/DENSE.TXT "$work/cut" >/dev/null
+"$render" --keys Break c/DENSE.TXT "$work/break" >/dev/null || true
 
 start_dosbox "$drive" "WELLO WELCOME.TXT"
 expect_dos_picture "$work/welcome/page-001.png" "the sample's first page"
@@ -67,7 +68,7 @@ expect_dos_picture "$work/break/final.png" "the page and ^C after Ctrl-Break"
 # read stops the program with status 161, the page left on the screen, as
 # wello-render draws a file of those 128 bytes.
 head -c 128 "$drive/WELCOME.TXT" >"$work/first-buffer.txt"
-"$render" --keys Esc "$work/first-buffer.txt" "$work/first-buffer" >/dev/null
+"$render" --keys Esc first-buffer.txt "$work/first-buffer" >/dev/null
 start_dosbox -k "$drive" "FAULTS 2
 WELLO WELCOME.TXT > REPORT.TXT"
 expect_dos_end "$drive" 161 45 "a later read that fails"

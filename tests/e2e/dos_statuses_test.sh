@@ -17,10 +17,11 @@ need_tools dosbox iconv od
 unset DISPLAY
 
 start_work
+cd "$work"
 drive=$work/c
 dos_drive "$drive"
 cp "$here/../../samples/welcome.txt" "$drive/WELCOME.TXT"
-"$render" "$work/missing.txt" "$work/usage" >/dev/null 2>&1 || true
+"$render" missing.txt "$work/usage" >/dev/null 2>&1 || true
 
 # The usage screen on a cleared screen is wello-render's text screen, line
 # for line; the byline is light green on blue (1Ah), the rest light grey on

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,11 +27,14 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/viewer_harness.h"
 
 namespace {
 
@@ -59,12 +64,17 @@ std::string Bytes(int from, int to) {
   return bytes;
 }
 
-// A directory of its own for each test, removed at its end.
+// A directory of its own for each test, removed at its end: one of the test
+// program's temporary folders, whose names are short, or one made in base.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "wello-hostile-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
+  explicit ScratchDir(const fs::path& base = {}) {
+    if (base.empty()) {
+      path_ = wello_test::FreshTemporaryFolder();
+      return;
+    }
+    std::string pattern = (base / "wello-hostile-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory in " + pattern);
     path_ = pattern;
   }
   ~ScratchDir() {
@@ -149,7 +159,10 @@ Rendering Render(const ScratchDir& scratch, const std::string& fileWord, const s
                  const fs::path& workingDirectory = {}, const std::vector<std::string>& wrapper = {}) {
   const fs::path out = scratch.NewOutputDir();
   std::vector<std::string> arguments = wrapper;
-  for (const std::string& argument : {kRender, std::string("--keys=") + keys, fileWord, out.string()}) {
+  // A run that works elsewhere gets OUTDIR's whole path: its name is not cut
+  // as FILE's is.
+  const fs::path outWord = workingDirectory.empty() ? out : fs::absolute(out);
+  for (const std::string& argument : {kRender, std::string("--keys=") + keys, fileWord, outWord.string()}) {
     arguments.push_back(argument);
   }
   Rendering rendering;
@@ -223,7 +236,17 @@ struct InputRow {
 
 const std::string kLongName(100, 'n');
 const std::string kLongNamePrefix(79, 'n');
-const std::string kLongNameOpenError = "cannot open " + kLongNamePrefix + ": No such file or directory\n";
+const std::string kLongNameOpenError = "cannot open \"" + kLongNamePrefix + "\": No such file or directory\n";
+// 40 umlauts, 80 bytes: the 79 the viewer opens end inside the last.
+const std::string kUmlautName = [] {
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += "\xC3\xA4";
+  return name;
+}();
+const std::string kUmlautNameOpenError =
+    "cannot open \"" + kUmlautName.substr(0, 78) + "\": No such file or directory\n";
+// C1 controls that set an xterm's title when written as they are.
+const std::string kTitleSetterName = "\x9D" "0;pwned\x9C.txt";
 const std::string kTwoPages(3000, 'y');
 
 // A word whose first part names a one-page file and whose whole names a
@@ -244,13 +267,13 @@ const std::vector<InputRow>& UnopenableRows() {
          WriteWhole(s / "folder" / "inside.txt", "x");
          return Input{(s / "folder").string(), {s / "folder", s / "folder" / "inside.txt"}};
        },
-       "", {kUsageStatus}, "/folder: Is a directory\n"},
+       "", {kUsageStatus}, "/folder\": Is a directory\n"},
       {"a missing file",
        [](const ScratchDir& s) { return Input{(s / "missing.txt").string(), {s / "missing.txt"}}; }, "",
-       {kUsageStatus}, "/missing.txt: No such file or directory\n"},
+       {kUsageStatus}, "/missing.txt\": No such file or directory\n"},
       {"a path through a missing directory",
        [](const ScratchDir& s) { return Input{(s / "nowhere" / "file.txt").string(), {s / "nowhere"}}; }, "",
-       {kUsageStatus}, "/nowhere/file.txt: No such file or directory\n"},
+       {kUsageStatus}, "/nowhere/file.txt\": No such file or directory\n"},
       {"a long name whose first 79 characters name nothing",
        [](const ScratchDir& s) {
          WriteWhole(s / kLongName, kTwoPages);
@@ -262,7 +285,16 @@ const std::vector<InputRow>& UnopenableRows() {
          WriteWhole(s / "only whole", kTwoPages);
          return Input{"only whole", {s / "only whole", s / "only"}, s.path()};
        },
-       "", {kUsageStatus}, "cannot open only: No such file or directory\n"},
+       "", {kUsageStatus}, "cannot open \"only\": No such file or directory\n"},
+      {"a name of C1 controls that would set the terminal's title: shown escaped",
+       [](const ScratchDir& s) { return Input{kTitleSetterName, {s / kTitleSetterName}, s.path()}; }, "",
+       {kUsageStatus}, "cannot open \"\\x9d0;pwned\\x9c.txt\": No such file or directory\n"},
+      {"a long name whose 79th byte is inside a character: shown up to the last whole one",
+       [](const ScratchDir& s) {
+         WriteWhole(s / kUmlautName, kTwoPages);
+         return Input{kUmlautName, {s / kUmlautName}, s.path()};
+       },
+       "", {kUsageStatus}, kUmlautNameOpenError.c_str()},
   };
   return rows;
 }
@@ -352,20 +384,25 @@ TEST(HostileInputs, StrangeFilesAreShownByThePageRules) {
 }
 
 // --- A file the user may not read. Root reads any file, so as root the
-// programs run without the capabilities that let it.
+// programs run without the capabilities that let it: as root without them,
+// or else as nobody, where nobody reaches the folder the run writes in.
 
-std::vector<std::string> ReadDenyingWrapper(const fs::path& deniedFile) {
+std::vector<std::string> ReadDenyingWrapper(const fs::path& deniedFile, const fs::path& workFolder) {
   if (::geteuid() != 0) return {};
   const std::vector<std::vector<std::string>> candidates = {
       {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"},
       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
   };
   for (const std::vector<std::string>& wrapper : candidates) {
-    std::vector<std::string> runs = wrapper, reads = wrapper;
+    std::vector<std::string> runs = wrapper, reads = wrapper, reaches = wrapper;
     runs.push_back("/bin/true");
     reads.insert(reads.end(), {"/bin/cat", deniedFile.string()});
-    const ChildOutcome ran = RunChild(runs), read = RunChild(reads);
-    if (ran.exited && ran.status == 0 && read.exited && read.status != 0 && read.out.empty()) return wrapper;
+    reaches.insert(reaches.end(), {"/bin/sh", "-c", "test -w \"$1\" && test -x \"$1\"", "sh", workFolder.string()});
+    const ChildOutcome ran = RunChild(runs), read = RunChild(reads), reached = RunChild(reaches);
+    if (ran.exited && ran.status == 0 && read.exited && read.status != 0 && read.out.empty() && reached.exited &&
+        reached.status == 0) {
+      return wrapper;
+    }
   }
   return {"cannot-deny-reading-to-root"};
 }
@@ -377,8 +414,9 @@ TEST(HostileInputs, AFileWithoutReadPermissionGivesTheUsageScreen) {
   fs::permissions(denied, fs::perms::none);
   // The pictures must be writable for an unprivileged user too.
   fs::permissions(scratch.path(), fs::perms::all);
-  const std::vector<std::string> wrapper = ReadDenyingWrapper(denied);
-  ASSERT_TRUE(wrapper.empty() || wrapper.size() > 1) << "no way found to keep root from reading a file";
+  const std::vector<std::string> wrapper = ReadDenyingWrapper(denied, scratch.path());
+  ASSERT_TRUE(wrapper.empty() || wrapper.size() > 1)
+      << "no way found to keep root from reading a file, and let it write in " << scratch.path();
 
   const Watch watch({denied});
   const std::string row = "a file without read permission";
@@ -641,10 +679,10 @@ TEST(HostileInputs, OutputFolderIsMadeOrRefusedAndHoldsOneRun) {
     const fs::path out = row.make(scratch);
     std::vector<std::string> arguments;
     if (row.denyingWrites) {
-      arguments = ReadDenyingWrapper(scratch / "locked");
+      arguments = ReadDenyingWrapper(scratch / "locked", scratch.path());
       ASSERT_TRUE(arguments.empty() || arguments.size() > 1) << row.name << ": no way found to keep root out";
     }
-    arguments.insert(arguments.end(), {kRender, WELLO_SAMPLE, out.string()});
+    arguments.insert(arguments.end(), {kRender, wello_test::Sample(), out.string()});
     const ChildOutcome outcome = RunChild(arguments);
     ASSERT_TRUE(outcome.exited) << row.name << ": " << outcome.Describe();
     EXPECT_EQ(outcome.status, row.status) << row.name << ": " << outcome.Describe();
@@ -720,14 +758,94 @@ TEST(HostileInputs, AClosedStandardOutputKeepsTheErrorStatus) {
 // (through its links), and OUTDIR's own files, the file viewed, a folder, a
 // terminal and a socket are refused with status 2, OUTDIR left without a
 // page. As root the runs are made as nobody, so that a run that replaced a
-// device or /dev/stdout's link could not.
+// device or /dev/stdout's link could not. Each run works in its scratch
+// folder, the names on its command line relative to it.
 
 constexpr int kUsageErrorStatus = 2;
 constexpr const char* kGifStart = "GIF89a";
+// The sample's copy in each scratch folder, the FILE of most rows.
+const std::string kSampleCopy = "welcome.txt";
 
 std::vector<std::string> AsNobody() {
   if (::geteuid() != 0) return {};
   return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+// A sanitized build's sanitizers read their suppressions and write their
+// reports (log_path) where their options say, in the source and build
+// trees, which a run as nobody may not reach (a sanitizer that cannot open
+// them ends the run). For such a run the options name a folder of its
+// scratch folder: the suppressions are copied in, the reports copied back
+// once it has ended.
+class SanitizerFiles {
+ public:
+  explicit SanitizerFiles(const fs::path& folder) : folder_(folder) {
+    for (const char* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+      if (!std::getenv(variable)) continue;
+      std::stringstream options(std::getenv(variable));
+      std::string option, moved;
+      while (std::getline(options, option, ':')) {
+        const std::size_t equals = option.find('=');
+        const std::string key = option.substr(0, equals);
+        const fs::path value = equals == std::string::npos ? "" : option.substr(equals + 1);
+        if ((key == "log_path" && value.is_absolute()) || key == "suppressions") {
+          fs::create_directory(folder_);
+          fs::permissions(folder_, fs::perms::all);
+          if (key == "log_path") logs_.emplace_back(value.filename().string(), value.parent_path());
+          if (key == "suppressions") fs::copy_file(value, folder_ / value.filename(), fs::copy_options::skip_existing);
+          option = key + "=" + (folder_ / value.filename()).string();
+        }
+        moved += (moved.empty() ? "" : ":") + option;
+      }
+      environment_.push_back(std::string(variable) + "=" + moved);
+    }
+  }
+  ~SanitizerFiles() {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder_, ignored)) {
+      const std::string name = entry.path().filename();
+      for (const auto& [prefix, folder] : logs_) {
+        if (name.starts_with(prefix + ".")) fs::copy_file(entry.path(), folder / name, ignored);
+      }
+    }
+  }
+  SanitizerFiles(const SanitizerFiles&) = delete;
+  SanitizerFiles& operator=(const SanitizerFiles&) = delete;
+
+  // The run's settings of the options, which name the folder.
+  const std::vector<std::string>& Environment() const { return environment_; }
+
+ private:
+  fs::path folder_;
+  std::vector<std::pair<std::string, fs::path>> logs_;  // a report's file name prefix, its folder
+  std::vector<std::string> environment_;
+};
+
+// Where the scratch folders of the runs as nobody go: nobody must reach them
+// from the root down (the run resolves links to the full path) and write in
+// them. The first of $TMPDIR, /tmp, /var/tmp and /dev/shm where a probe run
+// as nobody writes into a fresh folder; empty where none is such.
+fs::path NobodysBase() {
+  static const fs::path base = [] {
+    std::error_code noTemporaryFolder;
+    for (const fs::path& candidate :
+         {fs::temp_directory_path(noTemporaryFolder), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
+      if (candidate.empty() || !fs::is_directory(candidate)) continue;
+      std::optional<ScratchDir> probe;
+      try {
+        probe.emplace(candidate);
+      } catch (const std::runtime_error&) {
+        continue;
+      }
+      fs::permissions(probe->path(), fs::perms::all);
+      std::vector<std::string> arguments = AsNobody();
+      arguments.insert(arguments.end(), {"/bin/sh", "-c", ": >\"$1/probe\"", "sh", probe->path().string()});
+      const ChildOutcome outcome = RunChild(arguments);
+      if (outcome.exited && outcome.status == 0 && fs::exists(probe->path() / "probe")) return candidate;
+    }
+    return fs::path();
+  }();
+  return base;
 }
 
 bool IsGif(const std::string& bytes) { return bytes.rfind(kGifStart, 0) == 0 && bytes.ends_with(';'); }
@@ -795,18 +913,20 @@ class Terminal {
 };
 
 struct AnimationSetup {
-  AnimationSetup(std::string animate, std::string file = WELLO_SAMPLE, std::vector<fs::path> watched = {},
+  AnimationSetup(std::string animate, std::string file = kSampleCopy, std::vector<fs::path> watched = {},
                  std::shared_ptr<void> keep = {})
       : animate(std::move(animate)), file(std::move(file)), watched(std::move(watched)), keep(std::move(keep)) {}
 
   std::string animate;            // --animate's path; empty: no --animate
   std::string file;               // FILE
-  std::vector<fs::path> watched;  // must stay as they are
+  std::vector<fs::path> watched;  // must stay as they are (these paths are the test's, not the run's)
   std::shared_ptr<void> keep;     // what must live through the run
 };
 
 struct AnimationRow {
   const char* name;
+  // Makes what is there before the run, in the scratch folder and in OUTDIR
+  // (out); gives the run's names, relative to the scratch folder.
   std::function<AnimationSetup(const ScratchDir&, const fs::path& out)> make;
   int status;
   std::string error;  // part of the message on standard error; empty: none
@@ -840,7 +960,7 @@ const std::vector<AnimationRow>& AnimationRows() {
        [](const ScratchDir& s, const fs::path&) {
          ::mkfifo((s / "fifo").c_str(), 0666);
          ::chmod((s / "fifo").c_str(), 0666);
-         return AnimationSetup{(s / "fifo").string(), WELLO_SAMPLE, {}, std::make_shared<PipeReader>(s / "fifo")};
+         return AnimationSetup{"fifo", kSampleCopy, {}, std::make_shared<PipeReader>(s / "fifo")};
        },
        0, "",
        [](const ScratchDir& s, const fs::path&, const ChildOutcome&, const AnimationSetup& setup,
@@ -852,7 +972,7 @@ const std::vector<AnimationRow>& AnimationRows() {
        [](const ScratchDir& s, const fs::path&) {
          WriteWhole(s / "old.gif", "old");
          fs::create_symlink("old.gif", s / "link.gif");
-         return AnimationSetup{(s / "link.gif").string()};
+         return AnimationSetup{"link.gif"};
        },
        0, "",
        [](const ScratchDir& s, const fs::path&, const ChildOutcome&, const AnimationSetup&, const std::string& row) {
@@ -861,59 +981,63 @@ const std::vector<AnimationRow>& AnimationRows() {
        }},
       {"a terminal is refused", [](const ScratchDir&, const fs::path&) {
          auto terminal = std::make_shared<Terminal>();
-         return AnimationSetup{terminal->path(), WELLO_SAMPLE, {terminal->path()}, terminal};
+         return AnimationSetup{terminal->path(), kSampleCopy, {terminal->path()}, terminal};
        },
        kUsageErrorStatus, "is a terminal", ExpectNoPage},
       {"a socket is refused",
        [](const ScratchDir& s, const fs::path&) {
          const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         // Bound through the folder's descriptor: a socket's address holds
+         // some 100 bytes, which the folder's own path may pass.
+         const int folder = ::open(s.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
          sockaddr_un address{};
          address.sun_family = AF_UNIX;
-         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (s / "socket").c_str());
-         ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-         return AnimationSetup{(s / "socket").string(), WELLO_SAMPLE, {s / "socket"},
+         std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/socket", folder);
+         EXPECT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+         ::close(folder);
+         return AnimationSetup{"socket", kSampleCopy, {s / "socket"},
                                std::shared_ptr<void>(nullptr, [socket](void*) { ::close(socket); })};
        },
        kUsageErrorStatus, "is a socket", ExpectNoPage},
       {"OUTDIR itself is refused before any page is drawn",
-       [](const ScratchDir&, const fs::path& out) { return AnimationSetup{out.string()}; }, kUsageErrorStatus,
+       [](const ScratchDir&, const fs::path&) { return AnimationSetup{"out"}; }, kUsageErrorStatus,
        "is a folder", ExpectNoPage},
       {"OUTDIR's final.png is refused",
-       [](const ScratchDir&, const fs::path& out) { return AnimationSetup{(out / "final.png").string()}; },
+       [](const ScratchDir&, const fs::path&) { return AnimationSetup{"out/final.png"}; },
        kUsageErrorStatus, "OUTDIR's own files", ExpectNoPage},
       {"OUTDIR's page-005.png on a one-page run is refused and kept",
        [](const ScratchDir&, const fs::path& out) {
          WriteWhole(out / "page-005.png", "old");
-         return AnimationSetup{(out / "page-005.png").string(), WELLO_SAMPLE, {out / "page-005.png"}};
+         return AnimationSetup{"out/page-005.png", kSampleCopy, {out / "page-005.png"}};
        },
        kUsageErrorStatus, "OUTDIR's own files", ExpectNoPage},
       {"a link to OUTDIR's screen.txt is refused",
        [](const ScratchDir& s, const fs::path& out) {
          WriteWhole(out / "screen.txt", "old");
-         fs::create_symlink(out / "screen.txt", s / "screen.gif");
-         return AnimationSetup{(s / "screen.gif").string(), WELLO_SAMPLE, {out / "screen.txt", s / "screen.gif"}};
+         fs::create_symlink("out/screen.txt", s / "screen.gif");
+         return AnimationSetup{"screen.gif", kSampleCopy, {out / "screen.txt", s / "screen.gif"}};
        },
        kUsageErrorStatus, "OUTDIR's own files", ExpectNoPage},
       {"the file viewed is refused",
        [](const ScratchDir& s, const fs::path&) {
          WriteWhole(s / "view.txt", kTwoPages);
-         return AnimationSetup{(s / "view.txt").string(), (s / "view.txt").string(), {s / "view.txt"}};
+         return AnimationSetup{"view.txt", "view.txt", {s / "view.txt"}};
        },
        kUsageErrorStatus, "is the file viewed", ExpectNoPage},
       {"a link to the file viewed is refused",
        [](const ScratchDir& s, const fs::path&) {
          WriteWhole(s / "view.txt", kTwoPages);
          fs::create_symlink("view.txt", s / "view.gif");
-         return AnimationSetup{(s / "view.gif").string(), (s / "view.txt").string(), {s / "view.txt", s / "view.gif"}};
+         return AnimationSetup{"view.gif", "view.txt", {s / "view.txt", s / "view.gif"}};
        },
        kUsageErrorStatus, "is the file viewed", ExpectNoPage},
       {"a GIF in a missing folder: status 3 before any page",
-       [](const ScratchDir& s, const fs::path&) { return AnimationSetup{(s / "nowhere" / "a.gif").string()}; },
-       kWriteStatus, "/nowhere/a.gif: No such file or directory", ExpectNoPage},
+       [](const ScratchDir&, const fs::path&) { return AnimationSetup{"nowhere/a.gif"}; }, kWriteStatus,
+       "nowhere/a.gif: No such file or directory", ExpectNoPage},
       {"FILE among OUTDIR's own names is refused, not replaced",
        [](const ScratchDir&, const fs::path& out) {
          WriteWhole(out / "page-001.png", kTwoPages);
-         return AnimationSetup{"", (out / "page-001.png").string(), {out / "page-001.png"}};
+         return AnimationSetup{"", "out/page-001.png", {out / "page-001.png"}};
        },
        kUsageErrorStatus, "OUTDIR's own files",
        [](const ScratchDir&, const fs::path& out, const ChildOutcome&, const AnimationSetup&, const std::string& row) {
@@ -924,19 +1048,29 @@ const std::vector<AnimationRow>& AnimationRows() {
 }
 
 TEST(HostileInputs, AnimationPathsAreWrittenAsTheyAreOrRefusedFirst) {
+  const std::vector<std::string> asNobody = AsNobody();
+  const fs::path base = asNobody.empty() ? fs::path() : NobodysBase();
+  if (!asNobody.empty() && base.empty()) {
+    GTEST_SKIP() << "no folder that nobody may reach and write in: not in $TMPDIR, /tmp, /var/tmp nor /dev/shm";
+  }
   for (const AnimationRow& row : AnimationRows()) {
-    ScratchDir scratch;
+    const ScratchDir scratch(base);
     fs::permissions(scratch.path(), fs::perms::all);
+    WriteWhole(scratch / kSampleCopy, ReadWhole(wello_test::Sample()));
     const fs::path out = scratch / "out";
     fs::create_directory(out);
     fs::permissions(out, fs::perms::all);
     const AnimationSetup setup = row.make(scratch, out);
     const Watch watch(setup.watched);
-    std::vector<std::string> arguments = AsNobody();
+    std::optional<SanitizerFiles> sanitizerFiles;
+    if (!asNobody.empty()) sanitizerFiles.emplace(scratch / "sanitizer");
+    std::vector<std::string> arguments = asNobody;
     arguments.push_back(kRender);
     if (!setup.animate.empty()) arguments.insert(arguments.end(), {"--animate", setup.animate});
-    arguments.insert(arguments.end(), {setup.file, out.string()});
-    const ChildOutcome outcome = RunChild(arguments);
+    arguments.insert(arguments.end(), {setup.file, "out"});
+    const ChildOutcome outcome = RunChild(
+        arguments, ChildOptions{.workingDirectory = scratch.path().string(),
+                                .environment = sanitizerFiles ? sanitizerFiles->Environment() : std::vector<std::string>{}});
     ASSERT_TRUE(outcome.exited) << row.name << ": " << outcome.Describe();
     EXPECT_EQ(outcome.status, row.status) << row.name << ": " << outcome.Describe();
     if (row.error.empty()) {
@@ -1081,7 +1215,7 @@ TEST(HostileInputs, AKilledRunLeavesWholeFilesAndTemporariesThatTheNextRunRemove
   }
   EXPECT_TRUE(gifTemporary) << "the killed run's GIF left no temporary";
 
-  const ChildOutcome next = RunChild({kRender, "--animate", (out / "zero.gif").string(), WELLO_SAMPLE, out.string()});
+  const ChildOutcome next = RunChild({kRender, "--animate", (out / "zero.gif").string(), wello_test::Sample(), out.string()});
   ASSERT_TRUE(next.exited && next.status == 0) << next.Describe();
   std::set<std::string> expected = kept;
   expected.insert(held.begin(), held.end());
@@ -1097,7 +1231,7 @@ TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
   ScratchDir scratch;
   const fs::path out = scratch / "out";
   fs::create_directory(out);
-  fs::create_directory_symlink(out, scratch / "link");
+  fs::create_directory_symlink("out", scratch / "link");
   const pid_t first = Start({kRender, "/dev/zero", out.string()});
   const std::vector<fs::path> firstPages = {out / "page-001.png", out / "page-002.png", out / "page-003.png"};
   // All three: the encoder threads finish the pages in any order.
@@ -1108,7 +1242,7 @@ TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
   }
   const Watch watch(firstPages);
   for (const fs::path& name : {out, scratch / "link", out / ".", out / "../out/"}) {
-    const ChildOutcome second = RunChild({kRender, "--animate", (scratch / "second.gif").string(), WELLO_SAMPLE,
+    const ChildOutcome second = RunChild({kRender, "--animate", (scratch / "second.gif").string(), wello_test::Sample(),
                                           name.string()});
     EXPECT_TRUE(second.exited && second.status == kWriteStatus) << name << ": " << second.Describe();
     EXPECT_EQ(second.err, "wello-render: " + name.string() + " is being written by another run\n") << name;
@@ -1119,7 +1253,7 @@ TEST(HostileInputs, ASecondRunIntoAHeldOutputFolderIsRefusedAndTouchesNothing) {
   ::kill(first, SIGTERM);
   const int status = WaitForEnd(first);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-  const ChildOutcome next = RunChild({kRender, WELLO_SAMPLE, out.string()});
+  const ChildOutcome next = RunChild({kRender, wello_test::Sample(), out.string()});
   ASSERT_TRUE(next.exited && next.status == 0) << next.Describe();
   EXPECT_EQ(Listing(out), (std::set<std::string>{"page-001.png", "screen.txt"}));
 }
@@ -1133,6 +1267,7 @@ TEST(HostileInputs, ATakenTemporaryNameGivesWayToTheNext) {
   fs::create_directory(out);
   const std::string taken = (out / ".page-001.png.").string();
   const std::string outDir = out.string();
+  const std::string sample = wello_test::Sample();
   const pid_t child = ::fork();
   if (child == 0) {
     // The name of the run's first temporary: its own number, its first count.
@@ -1142,7 +1277,7 @@ TEST(HostileInputs, ATakenTemporaryNameGivesWayToTheNext) {
     if (file < 0 || ::write(file, "half", 4) != 4 || ::close(file) != 0) ::_exit(126);
     const int nothing = ::open("/dev/null", O_RDWR);
     ::dup2(nothing, 1);
-    ::execl(kRender.c_str(), kRender.c_str(), WELLO_SAMPLE, outDir.c_str(), static_cast<char*>(nullptr));
+    ::execl(kRender.c_str(), kRender.c_str(), sample.c_str(), outDir.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const int status = WaitForEnd(child);

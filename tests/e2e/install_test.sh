@@ -12,6 +12,7 @@ source_dir=$2
 source "$source_dir/tests/support/real_parts.sh"
 need_tools man groff setsid cpack dpkg-deb xdotool
 start_work
+cd "$work"
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -30,7 +31,7 @@ pass "wello and wello-render run from the prefix"
 start_x_server 800x600
 make_lines 30 >"$work/lines.txt"
 wello=$prefix/bin/wello
-start_wello "$work/lines.txt"
+start_wello lines.txt
 grep -q "$prefix/lib/wello/wello-window.so" "/proc/$(cat "$work/pid")/maps" ||
   fail "the installed wello's window does not come from $prefix/lib/wello/wello-window.so"
 xdotool key Escape
@@ -39,7 +40,7 @@ expect_status 0 "the installed wello shows its window, with the module from the 
 # An installed wello never loads a module from beside itself: a file there
 # that is no module changes nothing.
 printf 'no module\n' >"$prefix/bin/wello-window.so"
-start_wello "$work/lines.txt"
+start_wello lines.txt
 grep -q "$prefix/lib/wello/wello-window.so" "/proc/$(cat "$work/pid")/maps" ||
   fail "with a file beside it, the installed wello's window does not come from lib/wello/"
 xdotool key Escape
@@ -50,7 +51,7 @@ rm "$prefix/bin/wello-window.so"
 # no-display status and one line matching PATTERN.
 expect_refused() {
   local status=0
-  WELLO_DISPLAY=window setsid "$1" "$work/lines.txt" </dev/null >/dev/null 2>"$work/refused" || status=$?
+  WELLO_DISPLAY=window setsid "$1" lines.txt </dev/null >/dev/null 2>"$work/refused" || status=$?
   [ "$status" = 200 ] && [ "$(wc -l <"$work/refused")" = 1 ] && grep -Eq "$2" "$work/refused" ||
     fail "$3: status $status, $(cat "$work/refused")"
   pass "$3: $(cat "$work/refused")"
@@ -97,7 +98,7 @@ doc=$prefix/share/doc/wello
 grep -q "^SIL OPEN FONT LICENSE Version 1.1" "$doc/copyright" && grep -q 'Reserved Font Name "Terminus Font"' "$doc/copyright" ||
   fail "share/doc/wello/copyright does not hold the Terminus Font's licence: $(head -20 "$doc/copyright" 2>&1)"
 cmp -s "$doc/examples/welcome.txt" "$source_dir/samples/welcome.txt" || fail "the sample is not in share/doc/wello/examples/"
-env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/wello-render" "$doc/examples/welcome.txt" "$work/sample-pages" ||
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/wello-render" prefix/share/doc/wello/examples/welcome.txt "$work/sample-pages" ||
   fail "the installed sample does not render"
 pass "share/doc/wello holds the font's licence and the sample"
 

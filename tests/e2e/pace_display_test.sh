@@ -16,9 +16,10 @@ need_tools xdotool xwd convert tmux
 unset WELLO_PACE
 
 start_work
+cd "$work"
 # 25 lines: the first page takes about 8 s at the old pace; a key typed as
 # its first ink shows leaves a second page that holds all the rest.
-file=$work/paced.txt
+file=paced.txt
 for ((i = 1; i <= 25; i++)); do
   printf 'Line %02d: the quick brown fox jumps over the lazy dog, again and again.\r\n' "$i"
 done >"$file"

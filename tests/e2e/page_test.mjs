@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -40,14 +40,18 @@ for (const [name, bytes] of Object.entries(fixtures)) writeFileSync(join(work, n
 // A file of today: UTF-8 with LF line ends, one line wider than the picture.
 const today = 'Gr\u00fc\u00dfe aus K\u00f6ln \u2500\u2500 \u00bd \u00e9t\u00e9\n'.repeat(3) + 'x'.repeat(79) + 'YZ\nthe end\n';
 writeFileSync(join(work, 'today.txt'), today, 'utf8');
+// The sample, which the page shows without a file chosen.
+copyFileSync(join(root, 'samples', 'welcome.txt'), join(work, 'welcome.txt'));
 
 const rgba = png => execFileSync('convert', [png, '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 24 });
 
-// What wello-render shows for a file with Space for every key: its pages as
-// RGBA bytes, its text screen and its exit status.
+// What wello-render shows for a file in work with Space for every key: its
+// pages as RGBA bytes, its text screen and its exit status. The run works in
+// work, and the file is named relative to it: wello-render takes no more of
+// a name than its first 79 characters.
 function rendered(file, options = []) {
   const out = join(work, `${basename(file)}${options.join('')}.pages`);
-  const { status } = spawnSync(welloRender, [...options, resolve(work, file), out]);
+  const { status } = spawnSync(welloRender, [...options, file, out], { cwd: work });
   const pages = readdirSync(out).filter(name => /^page-\d+\.png$/.test(name)).sort().map(name => rgba(join(out, name)));
   return { status, pages, screen: readFileSync(join(out, 'screen.txt'), 'utf8') };
 }
@@ -207,7 +211,7 @@ test('at the period pace the page builds up, and Esc part-way ends at once', asy
     for (let i = 1; i < data.length; i += 4) if (data[i] > 0) ++lit;
     return lit;
   })()`;
-  const sample = rendered(join(root, 'samples', 'welcome.txt')).pages[0];
+  const sample = rendered('welcome.txt').pages[0];
   let fullPage = 0;
   for (let i = 1; i < sample.length; i += 4) if (sample[i] > 0) ++fullPage;
 
@@ -242,6 +246,30 @@ test('Ctrl+F11 and Ctrl+F12 halve and double the pace, Alt+F12 finishes the page
   const end = await ended(page);
   assert.equal(end.status, 0);
   assert.equal(end.pages, 1, 'no pace key turned a page');
+});
+
+test('the Pace control follows the pace keys and names the pace; Start again keeps it', async () => {
+  const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+  const shown = () => page.evaluate(`(control => [control.value, control.selectedOptions[0].textContent,
+    new URLSearchParams(location.search).get('pace')])(document.getElementById('pace'))`);
+  const steps = [
+    [kCtrlF12, ['2', '2x', '2']],
+    [kCtrlF12, ['4', '4x', '4']],
+    [kCtrlF12, ['8', '8x', '8']],
+    [kCtrlF11, ['4', '4x', '4']],
+    [kAltF12, ['instant', 'instant, each page at once', 'instant']],
+    [kAltF12, ['period', '1x, of 1990', null]],
+    [kCtrlF11, ['0.5', '0.5x', '0.5']],
+  ];
+  for (const [key, expected] of steps) {
+    await page.press(key);
+    await page.waitFor(`document.getElementById('pace').value === ${JSON.stringify(expected[0])}`);
+    assert.deepEqual(await shown(), expected, `${key.modifiers === kAltKey ? 'Alt' : 'Ctrl'}+${key.key}`);
+  }
+  const firstStart = await page.evaluate('document.body.dataset.startMs');
+  await page.evaluate("document.getElementById('restart').click()");
+  await page.waitFor(`document.body.dataset.startMs !== "${firstStart}" && document.body.dataset.pace`);
+  assert.equal(await paceOfRun(page), '0.5x', 'the run again at the pace the keys chose');
 });
 
 // Keys typed back to back while a page builds at the period pace: each is
@@ -308,6 +336,7 @@ test('a setting in the address that the program does not take: status 201, the m
     ['pace=fast', 'pace', /the Pace setting \(pace= in the address\) is "fast"; it can be .*instant/],
     ['text=latin1', 'text', /the Text setting \(text= in the address\) is "latin1"; it can be .*utf-8/],
     ['overscan=yes', 'overscan', /the Overscan setting \(overscan= in the address\) is "yes"/],
+    ['ink=pink', 'ink', /the Ink setting \(ink= in the address\) is "pink"; it can be .*amber/],
   ];
   for (const [query, control, message] of cases) {
     const page = await browser.newPage();
@@ -320,6 +349,35 @@ test('a setting in the address that the program does not take: status 201, the m
     const shown = await page.evaluate(`(control => control.type === 'checkbox' ? String(control.checked) :
       control.value)(document.getElementById('${control}'))`);
     assert.equal(shown, control === 'overscan' ? 'false' : query.split('=')[1], query);
+  }
+});
+
+// The native program's words on a setting's value: its line on standard
+// error, with no display to open.
+function nativeRefusal(name, value) {
+  const env = { ...process.env, [name]: value, TERM: 'dumb' };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const { status, stderr } = spawnSync(join(dirname(welloRender), 'wello'), [join(work, 'two-pages.txt')],
+    { env, encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 30000 });
+  return { status, said: stderr.trim().replace(/^wello: /, '') };
+}
+
+test('a value in the address beyond ASCII reaches the program as its UTF-8 bytes, and is refused as natively', async () => {
+  const cases = [
+    ['pace', '\u0134', 'Pace'],            // its low byte is "4"
+    ['text', '\u0175\u0174\u0166-8', 'Text'],  // its low bytes are "utf-8"
+    ['pace', '\u202E', 'Pace'],            // bytes beyond ASCII, none of them a character of its own
+  ];
+  for (const [name, value, label] of cases) {
+    const native = nativeRefusal(`WELLO_${name.toUpperCase()}`, value);
+    assert.equal(native.status, 201, value);
+    const page = await browser.newPage();
+    await page.goto(`${address}?${name}=${encodeURIComponent(value)}`);
+    const end = await ended(page);
+    assert.equal(end.status, 201, value);
+    const expected = native.said.replace(`WELLO_${name.toUpperCase()}`, `the ${label} setting (${name}= in the address)`);
+    assert.equal(end.message, `WELLO ended with status 201: ${expected}`, value);
   }
 });
 
@@ -343,7 +401,7 @@ test('a file the browser cannot read gets the usage screen, as wello-render show
   const page = await openWith(null);
   await page.chooseFile('#file', folder);
   const end = await ended(page);
-  const expected = rendered(folder);
+  const expected = rendered('a-folder');
   assert.equal(end.status, expected.status);
   assert.match(end.message, /usage screen: the browser cannot read a-folder \(\w+Error/);
   assert.equal(await page.evaluate("document.getElementById('text-screen').textContent"), expected.screen.trimEnd());
@@ -374,6 +432,29 @@ test('with ?overscan=1 the whole grid shows, 656 x 351, as wello-render --oversc
   assert.deepEqual(await page.evaluate("[document.getElementById('picture').width, document.getElementById('picture').height]"), [656, 351]);
   assert.equal(differingPixels(await picture(page), expected), 0);
   assert.equal((await canvasScale(page)).wrong, 0);
+});
+
+test('with ?ink=amber or the Ink control, light green shows in the ink, as wello-render --ink draws it', async () => {
+  const green = rendered('two-pages.txt').pages[0];
+  for (const ink of ['amber', 'white']) {
+    const expected = rendered('two-pages.txt', ['--ink', ink]).pages[0];
+    assert.notEqual(differingPixels(expected, green), 0, `${ink} is not green`);
+    const page = await openWith('two-pages.txt', { settings: `&ink=${ink}` });
+    assert.equal(await page.evaluate("document.getElementById('ink').value"), ink);
+    assert.equal(differingPixels(await picture(page), expected), 0, `?ink=${ink}`);
+  }
+  const page = await openWith('two-pages.txt');
+  assert.equal(differingPixels(await picture(page), green), 0, 'green without the setting');
+  await choose(page, 'ink', 'amber');
+  assert.equal(new URLSearchParams(await page.evaluate('location.search')).get('ink'), 'amber');
+  await page.waitFor('document.body.dataset.state === "running" && document.body.dataset.pages === "1"');
+  await page.chooseFile('#file', join(work, 'two-pages.txt'));
+  await page.waitFor(`document.getElementById('viewing').textContent === 'two-pages.txt' &&
+    document.body.dataset.pages === "1"`);
+  assert.equal(differingPixels(await picture(page), rendered('two-pages.txt', ['--ink', 'amber']).pages[0]), 0,
+    'the Ink control');
+  await choose(page, 'ink', 'green');
+  assert.equal(new URLSearchParams(await page.evaluate('location.search')).get('ink'), null, 'green is the default');
 });
 
 // The page on a phone held upright: 390 x 844 CSS pixels, three device
@@ -418,6 +499,45 @@ test('on a phone the picture takes the whole width; a tap on it, or on Next page
   const end = await ended(page);
   assert.equal(end.status, 0);
   assert.equal(end.pages, 3);
+});
+
+// Where the picture lies in the viewport, and how high the viewport is.
+const pictureInViewport = page => page.evaluate(`(() => {
+  const box = document.getElementById('screen').getBoundingClientRect();
+  return { whole: box.left >= 0 && box.top >= 0 && box.right <= innerWidth + 0.5 && box.bottom <= innerHeight + 0.5,
+    width: box.width, height: box.height, viewportHeight: innerHeight, scrolled: scrollY };
+})()`);
+
+test('sideways on a phone the whole picture is in view, no smaller than upright; Full screen fills the height, with or without the Fullscreen API', async () => {
+  for (const api of [true, false]) {
+    const page = await browser.newPage();
+    await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    if (!api) {
+      // A phone's browser without the Fullscreen API.
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `delete Element.prototype.requestFullscreen;
+        Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => undefined });` });
+    }
+    await page.goto(`${address}?pace=instant`);
+    await page.waitFor('document.body.dataset.pages === "1"');
+    const beside = await pictureInViewport(page);
+    assert.ok(beside.whole, `the whole picture is in view: ${JSON.stringify(beside)}`);
+    assert.ok(beside.width >= 390, `${beside.width} CSS px wide, no narrower than upright`);
+
+    await page.tapOn('#full-screen');
+    await page.waitFor("document.body.dataset.fullScreen === 'true'");
+    assert.equal(await page.evaluate("document.fullscreenElement?.id ?? 'none'"), api ? 'stage' : 'none');
+    await page.waitFor(`document.getElementById('screen').getBoundingClientRect().height >= 0.9 * innerHeight`);
+    const full = await pictureInViewport(page);
+    assert.ok(full.whole && full.scrolled === 0, `the whole picture is in view: ${JSON.stringify(full)}`);
+    // A tap on the picture is still a key: the sample's one page ends.
+    await page.tapOn('#screen');
+    await page.waitFor('document.body.dataset.state === "ended"');
+
+    await page.tapOn('#leave-full-screen');
+    await page.waitFor("document.body.dataset.fullScreen === 'false'");
+    assert.deepEqual(await pictureInViewport(page), beside);
+  }
 });
 
 test('Next page, End and Choose a file work from the keyboard too, and Tab leaves the picture for them', async () => {
@@ -500,6 +620,262 @@ test('the pace, text and overscan controls go into the address and into the next
   await link.tapOn('#overscan');
   await choose(link, 'pace', 'period');
   assert.equal(await link.evaluate('location.search'), '');
+});
+
+// Each page of a run, Space after Space, as RGBA bytes, until it ends.
+async function allPages(page) {
+  await page.evaluate("document.getElementById('screen').focus()");
+  const pictures = [];
+  for (;;) {
+    pictures.push(await picture(page));
+    await page.press(kSpace);
+    await page.waitFor(`document.body.dataset.state === "ended" || document.body.dataset.pages === "${pictures.length + 1}"`);
+    if (await page.evaluate('document.body.dataset.state === "ended"')) return pictures;
+  }
+}
+
+// Text typed into the text box key by key, then text pasted after it, as
+// the browser inserts a paste.
+async function typeText(page, typed, pasted = '') {
+  await page.evaluate("document.getElementById('own-text').focus()");
+  for (const character of typed) {
+    if (character === '\n') await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
+    else await page.press({ key: character, text: character });
+  }
+  if (pasted) await page.send('Input.insertText', { text: pasted });
+}
+
+test('text typed and pasted into the box is viewed as wello-render --text utf-8 views the same text', async () => {
+  const typed = 'Gr\u00fc\u00dfe \u00c4\u00d6\u00dc \u2554\u2550\u2557\n\u2502 \u00bd \u2502\n\u255a\u2550\u255d\n';
+  const cases = [
+    ['umlauts and box drawing, typed', typed, ''],
+    ['a paste of 200 lines after them', typed,
+      Array.from({ length: 200 }, (_, i) => `${i + 1}: \u00e4\u00f6\u00fc \u2500\u253c\u2500 ${'wave '.repeat(i % 17)}`).join('\r\n')],
+  ];
+  for (const [what, keys, paste] of cases) {
+    const file = join(work, 'typed.txt');
+    writeFileSync(file, (keys + paste).replace(/\r\n/g, '\n'), 'utf8');
+    const expected = rendered(file, ['--text', 'utf-8']);
+    const page = await openWith(null);
+    await typeText(page, keys, paste);
+    await page.evaluate("document.getElementById('view-text').click()");
+    await page.waitFor(`document.getElementById('viewing').textContent === 'your text' &&
+      document.body.dataset.pages === "1"`);
+    assert.equal(await page.evaluate("document.getElementById('text').value"), 'utf-8', what);
+    const shown = await allPages(page);
+    assert.equal(shown.length, expected.pages.length, what);
+    shown.forEach((pixels, i) => assert.equal(differingPixels(pixels, expected.pages[i]), 0, `${what}: page ${i + 1}`));
+    assert.equal((await ended(page)).status, 0, what);
+  }
+});
+
+const controlValues = page => page.evaluate(`['pace', 'text', 'overscan'].map(id => {
+  const control = document.getElementById(id);
+  return control.type === 'checkbox' ? control.checked : control.value;
+})`);
+
+test('Copy link puts the text and the controls after the #: opened in a new tab, the same pages and controls', async () => {
+  const text = 'Gr\u00fc\u00dfe \u2554\u2550\u2557\n'.repeat(30) + 'x'.repeat(79) + 'YZ\n';
+  const page = await openWith(null);
+  await typeText(page, '', text);
+  await page.evaluate("document.getElementById('view-text').click()");
+  await page.waitFor(`document.getElementById('viewing').textContent === 'your text' && document.body.dataset.pages === "1"`);
+  await page.tapOn('#overscan');
+  await page.waitFor('document.body.dataset.state === "running" && document.body.dataset.pages === "1"');
+  const expected = await allPages(page);
+  await page.evaluate("document.getElementById('copy-link').click()");
+  await page.waitFor("/^(Link copied|The link is in the address bar)/.test(document.getElementById('link-said').textContent)");
+  const link = new URL(await page.evaluate('location.href'));
+  assert.equal(link.search, '', 'nothing of it reaches the server');
+  const carried = new URLSearchParams(link.hash.slice(1));
+  assert.deepEqual([carried.get('pace'), carried.get('overscan')], ['instant', '1']);
+  assert.ok(!link.hash.includes('Gr'), 'the text is compressed');
+
+  const opened = await browser.newPage();
+  await opened.send('Emulation.setDeviceMetricsOverride', { width: 1400, height: 1100, deviceScaleFactor: 1, mobile: false });
+  await opened.goto(link.href);
+  await opened.waitFor(`document.getElementById('viewing').textContent === 'your text' && document.body.dataset.pages === "1"`);
+  assert.deepEqual(await controlValues(opened), ['instant', 'utf-8', true]);
+  assert.equal(await opened.evaluate("document.getElementById('own-text').value"), text.replace(/\r\n/g, '\n'));
+  const shown = await allPages(opened);
+  assert.equal(shown.length, expected.length);
+  shown.forEach((pixels, i) => assert.equal(differingPixels(pixels, expected[i]), 0, `page ${i + 1}`));
+});
+
+test('a text too long for a link says so and makes none; a cut link says so and shows the sample', async () => {
+  const page = await openWith(null);
+  // Letters no compressor can shrink much: 64 KB of them, over 8 KB deflated.
+  let seed = 7;
+  const noise = Array.from({ length: 64 * 1024 }, () => String.fromCharCode(33 + ((seed = (seed * 1103515245 + 12345) % 2 ** 31) % 90))).join('');
+  await typeText(page, '', noise);
+  await page.evaluate("document.getElementById('view-text').click()");
+  await page.waitFor(`document.getElementById('viewing').textContent === 'your text' && document.body.dataset.pages === "1"`);
+  await page.evaluate("document.getElementById('copy-link').click()");
+  await page.waitFor("/too long for a link/.test(document.getElementById('link-said').textContent)");
+  assert.equal(await page.evaluate('location.hash'), '');
+
+  const cut = await browser.newPage();
+  await cut.goto(`${address}#pace=instant&typed=AAAA`);
+  await cut.waitFor("document.getElementById('viewing').textContent === 'the sample, welcome.txt' && document.body.dataset.pages === '1'");
+  assert.match(await cut.evaluate("document.getElementById('link-said').textContent"), /cannot be read/);
+});
+
+const kAxe = join(root, 'tests', 'e2e', 'node_modules', 'axe-core', 'axe.min.js');
+
+// What the accessibility checker finds on the page as it stands, with its
+// default rules, best practices included: each rule broken, and where.
+async function accessibilityViolations(page) {
+  assert.ok(existsSync(kAxe), `${kAxe} is missing: scripts/install-packages --tests installs it`);
+  if (!await page.evaluate("typeof axe !== 'undefined'")) await page.evaluate(`${readFileSync(kAxe, 'utf8')}; 0`);
+  return page.evaluate(`axe.run(document).then(result => result.violations.map(violation =>
+    \`\${violation.id}: \${violation.nodes.map(node => node.target.join(' ')).join(', ')}\`))`);
+}
+
+test('the accessibility checker finds nothing on the page on a desktop, upright and sideways on a phone', async () => {
+  const sizes = [
+    ['desktop', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false }, false],
+    ['phone upright', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true }, true],
+    ['phone sideways', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true }, true],
+  ];
+  for (const [what, metrics, touch] of sizes) {
+    const page = await browser.newPage();
+    await page.send('Emulation.setDeviceMetricsOverride', metrics);
+    if (touch) await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await page.goto(`${address}?pace=instant`);
+    await page.waitFor('document.body.dataset.pages === "1"');
+    assert.deepEqual(await accessibilityViolations(page), [], `${what}, a page shown`);
+    await page.evaluate("document.getElementById('copy-link').click()");
+    await page.waitFor("document.getElementById('link-said').textContent !== ''");
+    await page.press(kEsc);
+    await ended(page);
+    assert.deepEqual(await accessibilityViolations(page), [], `${what}, the run ended`);
+  }
+});
+
+test('each finished page\'s text reaches the live region once, and the picture\'s text alternative names the page', async () => {
+  const lines = Array.from({ length: 20 }, (_, i) => `${i + 1}: Gr\u00fc\u00dfe \u2500\u253c\u2500 \u00bd \u263a`);
+  const rest = Array.from({ length: 5 }, (_, i) => `${i + 23}: the \u2554\u2550\u2557 end`);
+  const text = [...lines, 'x'.repeat(79) + 'YZ', '22: row 23', ...rest].join('\n');
+  // A line of 81 characters fills a row, two of its columns beyond the
+  // picture, and its last character starts the next row.
+  const expected = [
+    `Page 1:\n${[...lines, 'x'.repeat(78), 'Z', '22: row 23'].join('\n')}`,
+    `Page 2:\n${rest.join('\n')}`,
+  ];
+  const page = await openWith(null);
+  await page.evaluate(`window.heard = [];
+    new MutationObserver(records => records.forEach(record => record.addedNodes.forEach(node => heard.push(node.textContent))))
+      .observe(document.getElementById('page-read'), { childList: true, characterData: true, subtree: true })`);
+  await typeText(page, '', text);
+  await page.evaluate("document.getElementById('view-text').click()");
+  await page.waitFor(`document.getElementById('viewing').textContent === 'your text' && document.body.dataset.pages === "1"`);
+  assert.match(await page.evaluate("document.getElementById('screen').getAttribute('aria-label')"), /^Page 1 of your text\b/);
+  await page.press(kSpace);
+  await page.waitFor('document.body.dataset.pages === "2"');
+  assert.match(await page.evaluate("document.getElementById('screen').getAttribute('aria-label')"), /^Page 2 of your text\b/);
+  await page.press(kSpace);
+  await ended(page);
+  assert.deepEqual(await page.evaluate('heard'), expected);
+  assert.equal(await page.evaluate("document.getElementById('page-read').getAttribute('aria-live')"), 'polite');
+});
+
+test('Tab reaches every control, each with a visible focus', async () => {
+  const page = await openWith('two-pages.txt');
+  await page.evaluate('document.activeElement.blur()');
+  const reached = new Map();
+  for (let i = 0; i < 40; ++i) {
+    await page.press({ key: 'Tab', code: 'Tab', keyCode: 9 });
+    const [id, outline] = await page.evaluate(`[document.activeElement.id,
+      getComputedStyle(document.activeElement).outlineStyle + ' ' + getComputedStyle(document.activeElement).outlineWidth]`);
+    if (id) reached.set(id, outline);
+  }
+  const controls = await page.evaluate(`[...document.querySelectorAll('button:not(:disabled), select, input:not([hidden]), textarea, [tabindex="0"]')]
+    .filter(control => control.getClientRects().length).map(control => control.id)`);
+  for (const id of controls) {
+    assert.ok(reached.has(id), `${id} is reached by Tab`);
+    assert.doesNotMatch(reached.get(id), /^none|\b0px$/, `${id} shows its focus`);
+  }
+});
+
+// Waits for some frames of the browser: time for the page to change, when
+// it would.
+const someFrames = (page, count = 30) => page.evaluate(`new Promise(done => {
+  let left = ${count};
+  const frame = () => (--left > 0 ? requestAnimationFrame(frame) : done());
+  requestAnimationFrame(frame);
+})`);
+
+// Waits, a few frames at a time, until a check in the test holds.
+async function until(page, check, what, timeout = 30000) {
+  for (const deadline = Date.now() + timeout; !(await check());) {
+    assert.ok(Date.now() < deadline, `timed out waiting until ${what}`);
+    await someFrames(page, 5);
+  }
+}
+
+test('where the system asks for reduced motion and the address chooses no pace, each page appears at once', async () => {
+  const cases = [['', 'instant', /reduced motion/], ['?pace=period', 'period', /^$/]];
+  for (const [query, pace, note] of cases) {
+    const page = await browser.newPage();
+    await page.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: 'reduce' }] });
+    await page.goto(`${address}${query}`);
+    await page.waitFor('document.body.dataset.state === "running"');
+    assert.equal(await paceOfRun(page), pace, query);
+    assert.match(await page.evaluate("document.getElementById('pace-note').textContent"), note, query);
+    assert.equal(await page.evaluate("document.getElementById('pace').value"), pace, query);
+  }
+  const page = await browser.newPage();
+  await page.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: 'reduce' }] });
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 1400, height: 1100, deviceScaleFactor: 1, mobile: false });
+  await page.goto(address);
+  await page.waitFor('document.body.dataset.state === "running"');
+  await page.chooseFile('#file', join(work, 'two-pages.txt'));
+  await page.waitFor(`document.getElementById('viewing').textContent === 'two-pages.txt' && document.body.dataset.pages === "1"`);
+  assert.equal(differingPixels(await picture(page), rendered('two-pages.txt').pages[0]), 0, 'the first page whole');
+});
+
+test('Pause holds the page as it builds up, and the same button goes on', async () => {
+  const page = await openWith('over-three-pieces.txt', { pace: 'period', firstPage: false });
+  const blank = await picture(page);
+  await page.waitFor('document.getElementById("pause").disabled === false');
+  // Some of the page drawn, then held.
+  await until(page, async () => differingPixels(await picture(page), blank) > 0, 'some of the page is drawn');
+  await page.evaluate("document.getElementById('pause').click()");
+  assert.equal(await page.evaluate("document.getElementById('pause').textContent"), 'Go on');
+  await someFrames(page, 5);
+  const held = await picture(page);
+  await someFrames(page, 60);
+  assert.equal(differingPixels(await picture(page), held), 0, 'the picture stands still');
+  assert.equal(await pagesShown(page), 0);
+
+  await page.evaluate("document.getElementById('pause').click()");
+  assert.equal(await page.evaluate("document.getElementById('pause').textContent"), 'Pause');
+  await until(page, async () => differingPixels(await picture(page), held) > 0, 'the page builds on');
+  await page.press(kEsc);
+  assert.equal((await ended(page)).status, 0);
+});
+
+const hintsShown = page => page.evaluate(`['text-hint', 'overscan-hint'].map(id => !document.getElementById(id).hidden)`);
+
+test('where wello-render would hint at --text auto or --overscan, the page says so beside the control; its button sets it', async () => {
+  for (const name of ['today.txt', 'two-pages.txt', 'full-width.txt']) {
+    const { stderr } = spawnSync(welloRender, [join(work, name), join(work, `${name}.hinted`)], { encoding: 'utf8' });
+    const expected = [/--text auto/.test(stderr), /--overscan/.test(stderr)];
+    const page = await openWith(name);
+    assert.deepEqual(await hintsShown(page), expected, name);
+  }
+  const page = await openWith('today.txt');
+  await page.evaluate("document.querySelector('#text-hint button').click()");
+  await page.waitFor(`document.body.dataset.state === "running" && document.body.dataset.pages === "1" &&
+    document.getElementById('text').value === 'auto'`);
+  assert.deepEqual(await hintsShown(page), [false, true], 'the text shown as UTF-8');
+  await page.evaluate("document.querySelector('#overscan-hint button').click()");
+  await page.waitFor(`document.body.dataset.state === "running" && document.body.dataset.pages === "1" &&
+    document.getElementById('picture').width === 656`);
+  assert.deepEqual(await hintsShown(page), [false, false], 'the columns beyond the picture shown');
+  assert.equal(differingPixels(await picture(page), rendered('today.txt', ['--text', 'auto', '--overscan']).pages[0]), 0);
+  assert.deepEqual(Object.fromEntries(new URLSearchParams(await page.evaluate('location.search'))),
+    { pace: 'instant', text: 'auto', overscan: '1' });
 });
 
 test('Start again views the file from its first page while a page is still building', async () => {

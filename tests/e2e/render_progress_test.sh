@@ -12,6 +12,7 @@ source "$here/../support/real_parts.sh"
 need_tools tmux
 
 start_work
+cd "$work"
 make_lines 23 >"$work/page.txt"
 slow_pages="for i in 1 2 3 4 5 6 7 8; do cat $work/page.txt; sleep 0.3; done"
 

@@ -16,7 +16,10 @@ mkdir -p "$deep"
 ln -s "$source_dir" "$deep/wello"
 [ ${#deep} -gt 79 ] || fail "the checkout's path is only ${#deep} characters long"
 expected="$work/expected"
-"$build/wello-render" "$source_dir/samples/welcome.txt" "$expected" >/dev/null
+# The reference is drawn from a copy with a short name: wello-render takes
+# no more of the name than wello does.
+cp "$source_dir/samples/welcome.txt" "$work/welcome.txt"
+(cd "$work" && "$build/wello-render" welcome.txt "$expected" >/dev/null)
 cp "$source_dir/samples/welcome.txt" "$deep/the-sample-again.txt"
 
 # show_without_display NAME [FILE]

@@ -15,6 +15,7 @@ source "$here/../support/real_parts.sh"
 need_tools xdotool xwd convert compare identify setsid timeout tmux mkfifo truncate sha256sum stat /usr/bin/time
 
 start_work
+cd "$work"
 
 # --- What must stay as it is.
 
@@ -65,9 +66,13 @@ reference() {
 }
 
 mkdir "$work/inputs"
-inputs=$work/inputs
+inputs=inputs
 make_lines 1 >"$inputs/one-line.txt"
-make_lines 3 | head -c 100 >"$inputs/written-to-pipe.txt"
+# Written whole, then cut: through head, which ends after 100 bytes,
+# make_lines could meet SIGPIPE on the rest (status 141, which ends the
+# script under pipefail).
+make_lines 3 >"$inputs/written-to-pipe.txt"
+truncate -s 100 "$inputs/written-to-pipe.txt"
 # Every byte value: a byte 26 first, which is drawn, then twelve times all
 # the others (a 26 after the first byte would end the view), enough for
 # several pages.

@@ -6,6 +6,7 @@
 //       capture: tmux capture-pane -p -e -N of a pane of COLUMNS x ROWS cells
 //   terminal_picture_check pixels FILE KEYS < screenshot.ppm
 //       screenshot: a binary PPM of the screen
+// The file is read as WELLO_TEXT in the environment has wello read it.
 // KEYS are the keys typed so far, as wello-render takes them ("-" for none):
 // the page expected is the one the viewer waits on after them, or the last
 // picture when the program ends on them.
@@ -18,12 +19,17 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/posix_file.h"
+#include "platform/host/quoted_text.h"
+#include "platform/host/text_filter.h"
 #include "platform/machine.h"
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
@@ -71,6 +77,13 @@ bool PagePicture(const std::string& file, const std::string& keys, Picture& pict
   machine.host = &host;
   machine.commandTail = file;
   machine.openFile = platform::OpenPosixFile;
+  const char* text = std::getenv("WELLO_TEXT");
+  const std::optional<platform::TextMode> mode = platform::ParseTextMode(text ? text : "");
+  if (!mode) {
+    std::fprintf(stderr, "terminal_picture_check: WELLO_TEXT is %s\n", platform::QuotedValue(text).c_str());
+    return false;
+  }
+  machine.openFile = platform::TextOpener(std::move(machine.openFile), *mode);
   bool found = false;
   host.onKeyRead = [&](const platform::Machine& state) {
     if (host.typed == count && state.pendingScanCode < 0 && state.keys.Empty()) {

@@ -16,12 +16,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/real_parts.sh"
 
 start_work
+cd "$work"
 columns=100
 rows=40
 start_shell_pane $columns $rows
 
 # Three pages and a bit: 60 lines with their line ends.
-file=$work/viewed.txt
+file=viewed.txt
 make_lines 60 >"$file"
 
 start() {  # NAME [FILE [TERM]]
@@ -41,10 +42,19 @@ expect_page() {  # NAME KEYS [COLUMNS ROWS]
   fi
 }
 
+pane_title() { tmux display -p -t 0 '#{pane_title}'; }
+titled() { [ "$(pane_title)" = "$1" ]; }
+
 # The pages, turned by a plain key and by a key sent as an escape sequence;
-# a resize on the way; any key after the last page ends it.
+# a resize on the way; any key after the last page ends it. The pane's
+# title says "[end]" on the last page, and not before.
 start pages
 expect_page "first page" "-"
+# This tmux passes no pictures on: the title says why the page is drawn in
+# symbols as soon as tmux has said so.
+symbols_note="(symbols: tmux passthrough off)"
+wait_until 30 titled "WELLO - \"$file\" [pace instant] $symbols_note" ||
+  fail "first page: the pane is titled \"$(pane_title)\""
 tmux resize-window -t 0 -x 120 -y 30
 expect_page "first page resized to 120 x 30" "-" 120 30
 tmux resize-window -t 0 -x $columns -y $rows
@@ -53,6 +63,9 @@ tmux send-keys -t 0 Space
 expect_page "second page after Space" "Space"
 tmux send-keys -t 0 PageDown
 expect_page "PgDn: its 0 ends the second page, its scan code the third after one character" "Space,PgDn"
+wait_until 30 titled "WELLO - \"$file\" [pace instant] [end] $symbols_note" ||
+  fail "the last page: the pane is titled \"$(pane_title)\""
+pass "the last page: \"[end]\" in the pane's title"
 tmux send-keys -t 0 Enter
 expect_pane_end pages 0 "Enter after the last page"
 
@@ -77,9 +90,11 @@ start esc
 expect_page "esc: first page" "-"
 tmux send-keys -t 0 Escape
 expect_pane_end esc 0 "Esc"
-# tmux here passes no pictures on: how to get pixels is said once the
-# terminal is put back, on the screen the user returns to.
-[ "$(tmux capture-pane -p -J -t 0 | grep -cF 'drawn in symbols; for pixels use a terminal that draws sixel or kitty pictures (in tmux: set -g allow-passthrough on)')" = 1 ] ||
+# tmux here passes no pictures on: why the pages were drawn in symbols, and
+# what gives pixels, is said once the terminal is put back, on the screen
+# the user returns to.
+passthrough_hint='wello: the pages were drawn in symbols: tmux passes no pictures on, its allow-passthrough is off; for pixels: tmux set -g allow-passthrough on'
+[ "$(tmux capture-pane -p -J -t 0 | grep -cxF "$passthrough_hint")" = 1 ] ||
   fail "Esc: the hint of how to get pixels is not on the restored terminal once"
 pass "Esc: the hint of how to get pixels on the restored terminal"
 tmux capture-pane -p -J -t 0 | grep -qF 'UTF-8' && fail "Esc: a DOS file is said to look like UTF-8 text"
@@ -88,22 +103,75 @@ pass "Esc: no hint of today's text for a DOS file"
 # Today's text, a UTF-8 file with LF line ends: once the terminal is put
 # back, one line says which setting shows it as such; none where the
 # setting is given.
-today=$work/today.txt
+today=today.txt
 printf 'Gr\303\274\303\237e\nzweite Zeile\n' >"$today"
-text_hint="wello: $today looks like UTF-8 text; WELLO_TEXT=auto shows it as such"
+text_hint="wello: \"$today\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto $wello $today"
 on_picture_screen() { [ "$(tmux display -p -t 0 '#{alternate_on}')" = 1 ]; }
+# The pane's title says what the window's would while the page is shown, and
+# is the shell's again after the end.
 for text in "" auto; do
   pane_environment=${text:+WELLO_TEXT=$text}
+  title_before=$(pane_title)
+  # The scripts' instant pace is named too, as in the window's.
+  shown_title="WELLO - \"$today\" [pace instant] [end] ($([ -n "$text" ] || echo "UTF-8? WELLO_TEXT=auto; ")symbols: tmux passthrough off)"
   start "today-${text:-unset}" "$today"
   wait_until 30 on_picture_screen || fail "today's text, WELLO_TEXT=${text:-unset}: no picture screen"
+  wait_until 30 titled "$shown_title" ||
+    fail "today's text, WELLO_TEXT=${text:-unset}: the pane is titled \"$(pane_title)\", not \"$shown_title\""
   tmux send-keys -t 0 Escape
   expect_pane_end "today-${text:-unset}" 0 "today's text, WELLO_TEXT=${text:-unset}: Esc"
+  titled "$title_before" ||
+    fail "today's text, WELLO_TEXT=${text:-unset}: after the end the pane is titled \"$(pane_title)\", not \"$title_before\""
+  pass "today's text, WELLO_TEXT=${text:-unset}: the pane titled \"$shown_title\" while shown, \"$title_before\" after"
   hints=$(tmux capture-pane -p -J -t 0 | grep -cxF "$text_hint" || true)
   [ "$hints" = "$([ -z "$text" ] && echo 1 || echo 0)" ] ||
     fail "today's text, WELLO_TEXT=${text:-unset}: the hint is there $hints times"
   pass "today's text, WELLO_TEXT=${text:-unset}: the hint $([ -z "$text" ] || echo "not ")on the restored terminal"
 done
 pane_environment=
+
+# The hint's command, pasted into the shell, shows the file as UTF-8 text:
+# the page as WELLO_TEXT=auto draws it, not as its bytes are.
+pasted=${text_hint#*to show it as such: }
+tmux send-keys -t 0 "clear; export TERM=xterm-256color; unset DISPLAY WAYLAND_DISPLAY; $pasted; \
+echo \$? > $work/pasted.status" Enter
+shows_text_page() {
+  tmux capture-pane -p -e -N -t 0 >"$work/pasted.screen"
+  WELLO_TEXT=$1 "$check" symbols "$today" - $columns $rows <"$work/pasted.screen" >"$work/check.out" 2>&1
+}
+wait_until 30 shows_text_page auto || fail "the hint's command pasted: the page is not UTF-8 text's: $(cat "$work/check.out")"
+! shows_text_page dos || fail "the hint's command pasted: the page is the file's bytes as they are"
+tmux send-keys -t 0 Escape
+wait_until 30 test -s "$work/pasted.status" || fail "the hint's command pasted: wello did not end"
+[ "$(cat "$work/pasted.status")" = 0 ] || fail "the hint's command pasted: status $(cat "$work/pasted.status")"
+pass "the hint's command pasted: \"$pasted\" shows the file as UTF-8 text"
+tmux send-keys -t 0 clear Enter
+
+# tmux that passes pictures on, inside a terminal that draws none (another
+# tmux, which passes none): the line at the end names the terminal around
+# tmux, and does not ask for passthrough, which is on.
+printf 'set -g status off\nset -g allow-passthrough on\n' >"$work/inner.conf"
+inner() { tmux -S "$work/inner.sock" "$@"; }
+tmux send-keys -t 0 "clear; env -u TMUX tmux -S $work/inner.sock -f $work/inner.conf new-session 'env ENV= sh -i'" Enter
+wait_until 30 inner has-session 2>/dev/null || fail "tmux in tmux: the inner tmux did not start"
+inner send-keys -t 0 "clear; env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $today; \
+echo \$? > $work/nested.status" Enter
+inner_titled() { [ "$(inner display -p -t 0 '#{pane_title}')" = "$1" ]; }
+nested_title="WELLO - \"$today\" [pace instant] [end] (UTF-8? WELLO_TEXT=auto; symbols: no pixels around tmux)"
+wait_until 30 inner_titled "$nested_title" ||
+  fail "tmux in tmux: the inner pane is titled \"$(inner display -p -t 0 '#{pane_title}')\", not \"$nested_title\""
+inner send-keys -t 0 Escape
+wait_until 30 test -s "$work/nested.status" || fail "tmux in tmux: wello did not end"
+[ "$(cat "$work/nested.status")" = 0 ] || fail "tmux in tmux: status $(cat "$work/nested.status")"
+around_hint='wello: the pages were drawn in symbols: tmux passes pictures on, but neither the answer of the terminal around it nor its TERM tells of sixel, kitty or iTerm2 pictures; for pixels, run tmux in a terminal that draws them'
+inner capture-pane -p -J -t 0 >"$work/nested.screen"
+grep -qxF "$around_hint" "$work/nested.screen" || fail "tmux in tmux: no line on the terminal around tmux in:
+$(cat "$work/nested.screen")"
+! grep -q 'allow-passthrough' "$work/nested.screen" || fail "tmux in tmux: the end asks for passthrough, which is on"
+pass "tmux in tmux: \"$nested_title\", and the end names the terminal around tmux"
+inner kill-server
+wait_until 30 eval '! inner has-session 2>/dev/null' || fail "tmux in tmux: the inner tmux did not end"
+tmux send-keys -t 0 clear Enter
 
 # Fewer colours: xterm has 256 in the terminal database, the Linux console 16.
 for term in xterm linux; do
@@ -112,6 +180,29 @@ for term in xterm linux; do
   tmux send-keys -t 0 Escape
   expect_pane_end "colours-$term" 0 "TERM=$term: Esc"
 done
+
+# WELLO_INK=amber: the symbols in amber, in the terminal's colours (bright
+# yellow is the nearest of 16), and nowhere in light green.
+amber_shown() {  # AMBER... : the pane's colours hold one of them and no green
+  local colours
+  colours=$(tmux capture-pane -p -e -t 0 | grep -o $'\e\\[[0-9;]*m' | sort -u)
+  ! grep -qE '38;2;85;255;85|38;5;83m|\[92m' <<<"$colours" || return 1
+  for sequence in "$@"; do grep -qF "$sequence" <<<"$colours" && return 0; done
+  return 1
+}
+pane_environment=WELLO_INK=amber
+for term in xterm-256color linux; do
+  start "amber-$term" "$file" "$term"
+  case $term in
+    linux) wanted=("[93m") ;;
+    *) wanted=("38;2;255;178;0m" "38;5;214m") ;;
+  esac
+  wait_until 30 amber_shown "${wanted[@]}" || fail "WELLO_INK=amber, TERM=$term: the page is not drawn in amber"
+  pass "WELLO_INK=amber, TERM=$term: the page in amber, no light green"
+  tmux send-keys -t 0 Escape
+  expect_pane_end "amber-$term" 0 "WELLO_INK=amber, TERM=$term: Esc"
+done
+pane_environment=
 
 # Ctrl+C: "^C" is drawn into the picture and presented before the terminal
 # is put back. Only the rows that change are sent again, so all that the

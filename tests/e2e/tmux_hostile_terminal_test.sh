@@ -13,6 +13,7 @@ source "$here/../support/real_parts.sh"
 need_tools tmux /usr/bin/time
 
 start_work
+cd "$work"
 silent_server=
 cleanup() {
   if [ -n "$silent_server" ]; then
@@ -26,7 +27,7 @@ columns=100
 rows=40
 start_shell_pane $columns $rows
 
-file=$work/viewed.txt
+file=viewed.txt
 make_lines 60 >"$file"
 
 shows_page() {  # KEYS
@@ -66,7 +67,7 @@ memory_factor=1
 printf 'two\r\nlines\r\n' >"$work/two.txt"
 rm -f "$work/huge."*
 tmux send-keys -t 0 "clear; stty -a > $work/huge.before; stty rows 10000 cols 10000; \
-env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color /usr/bin/time -f %M -o $work/huge.peak $wello $work/two.txt; \
+env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color /usr/bin/time -f %M -o $work/huge.peak $wello two.txt; \
 echo \$? > $work/huge.status; stty rows $rows cols $columns; stty -a > $work/huge.after" Enter
 wait_until 30 pane_shows '#{alternate_on}' 1 || fail "10000 x 10000 cells: no picture screen"
 tmux send-keys -t 0 Escape
@@ -82,7 +83,7 @@ set_pixels="perl -e 'require \"sys/ioctl.ph\"; ioctl(STDIN, &TIOCSWINSZ, pack(q{
 rm -f "$work/kitty."*
 tmux pipe-pane -t 0 -o "cat > $work/kitty.sent"
 tmux send-keys -t 0 "clear; stty -a > $work/kitty.before; $set_pixels $((columns * 300)) $((rows * 150)); \
-env -u TMUX -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-kitty /usr/bin/time -f %M -o $work/kitty.peak $wello $work/two.txt; \
+env -u TMUX -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-kitty /usr/bin/time -f %M -o $work/kitty.peak $wello two.txt; \
 echo \$? > $work/kitty.status; $set_pixels 0 0; stty -a > $work/kitty.after" Enter
 wait_until 30 pane_shows '#{alternate_on}' 1 || fail "cells of 300 x 150: no picture screen"
 tmux send-keys -t 0 Escape
@@ -96,11 +97,12 @@ pass "cells of 300 x 150: peak $peak KB, $sent bytes sent"
 
 # TMUX naming a stopped server: the question to it has a deadline, the
 # picture comes in symbols, and Esc ends; Ctrl+C ends a run that still
-# waits for tmux.
-command tmux -S "$work/stopped-server.sock" -f /dev/null new-session -d
-silent_server=$(command tmux -S "$work/stopped-server.sock" display -p '#{pid}')
+# waits for tmux. Its socket is named relative to $work, where the pane's
+# shell works, as the tests' own server's is.
+command tmux -S stopped-server.sock -f /dev/null new-session -d
+silent_server=$(command tmux -S stopped-server.sock display -p '#{pid}')
 kill -STOP "$silent_server"
-silent="TMUX=$work/stopped-server.sock,$silent_server,0 TMUX_PANE=%0"
+silent="TMUX=stopped-server.sock,$silent_server,0 TMUX_PANE=%0"
 run_in_pane silent "$silent" "$file"
 expect_page "TMUX naming a stopped server: first page" "-"
 tmux send-keys -t 0 Escape

@@ -15,21 +15,23 @@ source "$here/../support/real_parts.sh"
 need_tools xterm xdotool import tmux
 
 start_work
+cd "$work"
 start_x_server 1600x1024
 
-file=$work/viewed.txt
+file=viewed.txt
 make_lines 60 >"$file"
 
 window=
 # xterm as a VT340 with 256 colour registers, running tmux without a status
 # line or a green pane border (which would pass for the picture's green),
 # passthrough on or off, with
-# a shell in a pane. The terminal display is asked for by name: with a
-# window system there, the automatic choice would be a window.
+# a shell in a pane, on the socket that tmux() names (xterm starts in
+# $work). The terminal display is asked for by name: with a window system
+# there, the automatic choice would be a window.
 start_tmux() {  # NAME PASSTHROUGH [COLUMNSxROWS]
   printf 'set -g status off\nset -g pane-active-border-style fg=white\nset -g allow-passthrough %s\n' "$2" \
     >"$work/tmux.conf"
-  start_vt340_xterm "$1" "${3:-120x45}" tmux -S "$work/tmux.sock" -f "$work/tmux.conf" new-session "env ENV= sh -i"
+  start_vt340_xterm "$1" "${3:-120x45}" tmux -S tmux.sock -f tmux.conf new-session "env ENV= sh -i"
   wait_until 30 tmux has-session 2>/dev/null || fail "$1: tmux did not start"
 }
 
@@ -81,7 +83,7 @@ pass "passthrough off: the page in symbols"
 xdotool key Escape
 expect_stty_end symbols 0 "passthrough off: Esc"
 # How to get pixels, on the normal screen once the terminal is put back.
-tmux capture-pane -p -J -t 0 | grep -qF 'in tmux: set -g allow-passthrough on' ||
+tmux capture-pane -p -J -t 0 | grep -qF 'allow-passthrough is off; for pixels: tmux set -g allow-passthrough on' ||
   fail "passthrough off: no hint of how to get pixels on the restored terminal"
 pass "passthrough off: the hint of how to get pixels, on the restored terminal"
 

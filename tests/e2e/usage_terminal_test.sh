@@ -12,6 +12,7 @@ source "$here/../support/real_parts.sh"
 need_tools tmux
 
 start_work
+cd "$work"
 nowhere=$(unused_display)
 
 # run_in_terminal NAME COMMAND: runs COMMAND in an 80 x 25 terminal, once
@@ -44,8 +45,7 @@ ${e}[37m${e}[40m    Syntax:
 
 for display in "without a display:env -u DISPLAY -u WAYLAND_DISPLAY" "with a display:env -u WAYLAND_DISPLAY DISPLAY=$nowhere"; do
   environment=${display#*:}
-  for arguments in "" "$work/missing.txt" ">$work/stdout" "$work/missing.txt >$work/stdout" \
-    "$work/missing.txt 2>$work/stderr"; do
+  for arguments in "" missing.txt ">$work/stdout" "missing.txt >$work/stdout" "missing.txt 2>$work/stderr"; do
     name="case$((++cases))"
     rm -f "$work/stdout" "$work/stderr"
     run_in_terminal "$name" "$environment $wello $arguments"
@@ -59,7 +59,7 @@ $(cat -v <<<"$screen")"
     esac
     # Why the file cannot be opened: one line on standard error, below the
     # usage screen in the terminal's own colours where both share it.
-    reason="wello: cannot open $work/missing.txt: No such file or directory"
+    reason="wello: cannot open \"missing.txt\": No such file or directory"
     plain=$(tmux capture-pane -p -t "$name")
     case $arguments in
     *"2>"*) [ "$(cat "$work/stderr")" = "$reason" ] && ! grep -q "cannot open" <<<"$plain" ||

@@ -20,7 +20,7 @@ using wello_test::Frame;
 
 TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
   const std::string folder = wello_test::FreshTemporaryFolder();
-  const auto made = wello_test::RunChild({WELLO_RENDER, "--animate", folder + "/a.gif", "--hold", "0.5", WELLO_SAMPLE,
+  const auto made = wello_test::RunChild({WELLO_RENDER, "--animate", folder + "/a.gif", "--hold", "0.5", wello_test::Sample(),
                                           folder + "/pages"});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::vector<Frame> frames = Decode(folder + "/a.gif");
@@ -40,11 +40,14 @@ TEST(Animation, WelloRenderAnimatesAndRefusesBadOptions) {
       {{"--animate", ""}, "wello-render: --animate needs the name"},
       {{"--pace", "instant", "--keys", "x@500ms"}, "wello-render: KEY@Tms keys need the machine's time"},
       {{"--keys", "x@5s"}, "wello-render: bad key entry 'x@5s'"},
+      {{"--ink", "pink"}, "wello-render: --ink \"pink\": it can be green, amber or white"},
+      {{"--ink=Amber"}, "wello-render: --ink \"Amber\": it can be green, amber or white"},
+      {{"--ink", ""}, "wello-render: --ink \"\": it can be green, amber or white"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> arguments = {WELLO_RENDER};
     arguments.insert(arguments.end(), row.options.begin(), row.options.end());
-    arguments.insert(arguments.end(), {WELLO_SAMPLE, folder + "/never"});
+    arguments.insert(arguments.end(), {wello_test::Sample(), folder + "/never"});
     const auto refused = wello_test::RunChild(arguments);
     EXPECT_EQ(refused.status, 2) << row.message;
     EXPECT_EQ(refused.err.rfind(row.message, 0), 0u) << refused.err;
@@ -63,7 +66,7 @@ TEST(Animation, WelloRenderMakesTheGifInThePagesShape) {
                          Row{{"--aspect", "4:3", "--overscan"}, 656, 481}}) {
     std::vector<std::string> arguments = {WELLO_RENDER, "--animate", folder + "/a.gif", "--pace", "instant"};
     arguments.insert(arguments.end(), row.options.begin(), row.options.end());
-    arguments.insert(arguments.end(), {WELLO_SAMPLE, folder + "/pages"});
+    arguments.insert(arguments.end(), {wello_test::Sample(), folder + "/pages"});
     const auto made = wello_test::RunChild(arguments);
     ASSERT_EQ(made.status, 0) << made.err;
     const Decoded gif = DecodeWhole(folder + "/a.gif");

@@ -11,9 +11,11 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/ink.h"
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gif_frames.h"
 #include "tests/support/viewer_harness.h"
 
 namespace {
@@ -83,9 +85,9 @@ std::string ReadText(const std::string& path) {
 
 TEST(RenderTool, WritesEachPageAsTheViewerShowsItInThePcPalette) {
   const std::string out = wello_test::FreshTemporaryFolder() + "/pages";
-  EXPECT_EQ(RunRender(std::string("--keys x@30 ") + WELLO_SAMPLE + " " + out), 0);
+  EXPECT_EQ(RunRender(std::string("--keys x@30 ") + wello_test::Sample() + " " + out), 0);
 
-  const auto run = wello_test::RunViewer(WELLO_SAMPLE, {.keys = "x@30"});
+  const auto run = wello_test::RunViewer(wello_test::Sample(), {.keys = "x@30"});
   ASSERT_EQ(run.pages.size(), 2u);
   for (std::size_t i = 0; i < run.pages.size(); ++i) {
     const PalettePng png = ReadPng(out + "/page-00" + std::to_string(i + 1) + ".png");
@@ -100,6 +102,55 @@ TEST(RenderTool, WritesEachPageAsTheViewerShowsItInThePcPalette) {
   EXPECT_FALSE(fs::exists(out + "/page-003.png"));
   EXPECT_FALSE(fs::exists(out + "/final.png")) << "the program ended in text mode";
   EXPECT_EQ(ReadText(out + "/screen.txt"), std::string(25, '\n'));
+}
+
+// The ink changes the colour light green shows, in the pages' palette, in
+// the animation's and in a picture in RGB; never an index.
+TEST(RenderTool, AnInkChangesTheColourOfLightGreenAndNoIndex) {
+  const std::string folder = wello_test::FreshTemporaryFolder();
+  const auto render = [&](const std::string& name, const std::string& options) {
+    const std::string out = folder + "/" + name;
+    return RunRender(options + " --keys x@30 --animate " + out + ".gif " + wello_test::Sample() + " " + out) == 0 &&
+           RunRender(options + " --aspect 4:3 " + wello_test::Sample() + " " + out + "-43") == 0;
+  };
+  ASSERT_TRUE(render("default", ""));
+  const wello_test::Decoded defaultFrames = wello_test::DecodeWhole(folder + "/default.gif");
+  ASSERT_FALSE(defaultFrames.frames.empty());
+  struct Row {
+    const char* name;
+    platform::Ink ink;
+  };
+  for (const Row row : {Row{"green", platform::Ink::kGreen}, Row{"amber", platform::Ink::kAmber},
+                        Row{"white", platform::Ink::kWhite}}) {
+    ASSERT_TRUE(render(row.name, std::string("--ink ") + row.name)) << row.name;
+    const platform::Palette palette = platform::PaletteWithInk(row.ink);
+    for (const char* page : {"/page-001.png", "/page-002.png"}) {
+      const PalettePng png = ReadPng(folder + "/" + row.name + page);
+      EXPECT_EQ(png.indices, ReadPng(folder + "/default" + page).indices) << row.name << page;
+      ASSERT_EQ(png.palette.size(), 16u) << row.name;
+      EXPECT_TRUE(std::equal(png.palette.begin(), png.palette.end(), palette.begin())) << row.name << page;
+    }
+    // The animation read back in the ink's palette: the default's frames.
+    const wello_test::Decoded frames = wello_test::DecodeWhole(folder + "/" + row.name + ".gif", palette);
+    ASSERT_EQ(frames.frames.size(), defaultFrames.frames.size()) << row.name;
+    for (std::size_t i = 0; i < frames.frames.size(); ++i) {
+      EXPECT_EQ(frames.frames[i].picture, defaultFrames.frames[i].picture) << row.name << " frame " << i;
+      EXPECT_EQ(frames.frames[i].hundredths, defaultFrames.frames[i].hundredths) << row.name << " frame " << i;
+    }
+    // In RGB the pure pixels of the ink are its colour; none is green
+    // unless the ink is.
+    const PalettePng rgb = ReadPng(folder + "/" + row.name + "-43/page-001.png");
+    ASSERT_FALSE(rgb.rgb.empty()) << row.name;
+    const platform::Rgb ink = platform::InkColour(row.ink);
+    bool inkShown = false, greenShown = false;
+    for (std::size_t i = 0; i < rgb.rgb.size(); i += 3) {
+      const platform::Rgb pixel{rgb.rgb[i], rgb.rgb[i + 1], rgb.rgb[i + 2]};
+      inkShown |= pixel == ink;
+      greenShown |= pixel == platform::PcPalette()[platform::kLightGreen];
+    }
+    EXPECT_TRUE(inkShown) << row.name;
+    EXPECT_EQ(greenShown, row.ink == platform::Ink::kGreen) << row.name;
+  }
 }
 
 TEST(RenderTool, PaletteHoldsThePcColoursAndTheVgaDefaults) {
@@ -139,12 +190,12 @@ TEST(RenderTool, BreakLeavesTheFinalPicture) {
 // key ends the page at the same character at any pace.
 TEST(RenderTool, AKeyByTheMachinesTimeCutsThePageAtTheSamePlaceAtAnyPace) {
   const std::string folder = wello_test::FreshTemporaryFolder();
-  ASSERT_EQ(RunRender(std::string(WELLO_SAMPLE) + " " + folder + "/whole"), 0);
+  ASSERT_EQ(RunRender(wello_test::Sample() + " " + folder + "/whole"), 0);
   const std::string whole = ReadText(folder + "/whole/page-001.png");
   std::string atPeriodPace;
   for (const char* pace : {"period", "4", "0.25", "100"}) {
     const std::string out = folder + "/pace-" + pace;
-    ASSERT_EQ(RunRender(std::string("--pace ") + pace + " --keys x@1500ms " + WELLO_SAMPLE + " " + out), 0) << pace;
+    ASSERT_EQ(RunRender(std::string("--pace ") + pace + " --keys x@1500ms " + wello_test::Sample() + " " + out), 0) << pace;
     const std::string cut = ReadText(out + "/page-001.png");
     EXPECT_NE(cut, whole) << "--pace " << pace << ": the page is not cut short";
     if (atPeriodPace.empty()) atPeriodPace = cut;
@@ -154,8 +205,8 @@ TEST(RenderTool, AKeyByTheMachinesTimeCutsThePageAtTheSamePlaceAtAnyPace) {
 
 TEST(RenderTool, BadKeyListOrCommandLineRunsNothing) {
   const std::string out = wello_test::FreshTemporaryFolder() + "/never";
-  EXPECT_EQ(RunRender(std::string("--keys Foo ") + WELLO_SAMPLE + " " + out), 2);
-  EXPECT_EQ(RunRender(std::string(WELLO_SAMPLE)), 2);
+  EXPECT_EQ(RunRender(std::string("--keys Foo ") + wello_test::Sample() + " " + out), 2);
+  EXPECT_EQ(RunRender(wello_test::Sample()), 2);
   EXPECT_EQ(RunRender(""), 2);
   EXPECT_FALSE(fs::exists(out));
 }
@@ -213,7 +264,7 @@ TEST(RenderTool, HelpAndVersionGoToStandardOutput) {
   const auto version = wello_test::RunChild({WELLO_RENDER, "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("wello-render [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
-  const auto wrong = wello_test::RunChild({WELLO_RENDER, "--jobs", "0", WELLO_SAMPLE, "/nonexistent/out"});
+  const auto wrong = wello_test::RunChild({WELLO_RENDER, "--jobs", "0", wello_test::Sample(), "/nonexistent/out"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err.rfind("wello-render: --jobs needs a number", 0), 0u) << wrong.err;
 }
@@ -221,11 +272,11 @@ TEST(RenderTool, HelpAndVersionGoToStandardOutput) {
 // The window's shape: 640 x 480 in RGB, each picture line sharp-scaled.
 TEST(RenderTool, AspectFourToThreeWritesTheWindowShape) {
   const std::string out = wello_test::FreshTemporaryFolder();
-  ASSERT_EQ(RunRender(std::string("--aspect 4:3 ") + WELLO_SAMPLE + " " + out), 0);
+  ASSERT_EQ(RunRender(std::string("--aspect 4:3 ") + wello_test::Sample() + " " + out), 0);
   const PalettePng png = ReadPng(out + "/page-001.png");
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 480);
-  const auto run = wello_test::RunViewer(WELLO_SAMPLE);
+  const auto run = wello_test::RunViewer(wello_test::Sample());
   ASSERT_EQ(run.pages.size(), 1u);
   const std::vector<uint8_t> expected = platform::ScalePictureToRgba(
       {run.pages[0].data(), 640, 350}, platform::PcPalette(), platform::ScaleFilter::kSharp, 640, 480);
@@ -236,7 +287,7 @@ TEST(RenderTool, AspectFourToThreeWritesTheWindowShape) {
   }
   EXPECT_EQ(differing, 0u);
   EXPECT_TRUE(std::find(png.rgb.begin(), png.rgb.end(), 0x55) != png.rgb.end()) << "light green drawn";
-  const auto bad = wello_test::RunChild({WELLO_RENDER, "--aspect", "16:9", WELLO_SAMPLE, out});
+  const auto bad = wello_test::RunChild({WELLO_RENDER, "--aspect", "16:9", wello_test::Sample(), out});
   EXPECT_EQ(bad.status, 2);
 }
 
@@ -311,21 +362,38 @@ TEST(RenderTool, SaysWhichOptionWouldShowTheFileBetter) {
   const std::string folder = wello_test::FreshTemporaryFolder();
   const std::string today = wello_test::WriteFixture("Gr\xC3\xBC\xC3\x9F" "e\nzweite Zeile\n", "today.txt");
   const std::string wide = wello_test::WriteFixture(std::string(80, '\xCD') + "\r\n", "wide.txt");
-  const std::string textLine = "wello-render: " + today + " looks like UTF-8 text; --text auto shows it as such\n";
-  const std::string wideLine =
-      "wello-render: " + wide + " has characters in columns 79 and 80, beyond the picture; --overscan shows them\n";
+  // The line ends with the command that shows the file better: this one
+  // with the option added.
+  const auto textLine = [&folder](const std::string& quoted, const std::string& word) {
+    return "wello-render: \"" + quoted + "\" looks like UTF-8 text; to show it as such: " + WELLO_RENDER +
+           " --text auto " + word + " " + folder + "\n";
+  };
+  const std::string wideLine = "wello-render: \"" + wide +
+                               "\" has characters in columns 79 and 80, beyond the picture; to show them: " +
+                               WELLO_RENDER + " --overscan " + wide + " " + folder + "\n";
+  // A name whose C1 controls would set a terminal's title is shown escaped,
+  // and offered to the shell in its $'...' form.
+  const std::string titleSetter = wello_test::WriteFixture("Gr\xC3\xBC\xC3\x9F" "e\n", "\x9D" "0;pwned\x9C.txt");
+  const std::string titleSetterFolder = titleSetter.substr(0, titleSetter.rfind('/'));
+  const std::string titleSetterLine = textLine(titleSetterFolder + "/\\x9d0;pwned\\x9c.txt",
+                                               "$'" + titleSetterFolder + "/\\x9d0;pwned\\x9c.txt'");
+  // One UTF-8 character among NUL bytes is no text.
+  const std::string zeros(500, '\0');
+  const std::string binary = wello_test::WriteFixture(zeros + "\xC3\xA4" + zeros, "binary.bin");
   struct Row {
     std::vector<std::string> options;
     std::string file;
     std::string err;
   };
   const Row rows[] = {
-      {{}, today, textLine},
+      {{}, today, textLine(today, today)},
       {{"--text", "auto"}, today, ""},
       {{"--text", "dos"}, today, ""},
-      {{}, WELLO_SAMPLE, ""},
+      {{}, wello_test::Sample(), ""},
       {{}, wide, wideLine},
       {{"--overscan"}, wide, ""},
+      {{}, titleSetter, titleSetterLine},
+      {{}, binary, ""},
   };
   for (const Row& row : rows) {
     std::vector<std::string> arguments{WELLO_RENDER};

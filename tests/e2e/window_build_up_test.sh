@@ -14,10 +14,11 @@ need_tools xdotool xwd convert compare
 unset WELLO_SCALE
 
 start_work
+cd "$work"
 start_x_server 1664x1152
 # Characters in every column and on the last row, some of them beyond the
 # picture with overscan.
-file=$work/page.txt
+file=page.txt
 for ((i = 1; i <= 23; i++)); do printf '%02d%s|\r\n' "$i" "$(printf '%077d' 0 | tr 0 W)"; done >"$file"
 
 same_window() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
@@ -52,19 +53,19 @@ xdotool key Escape
 expect_status 0 "pace keys: the page drawn at once"
 WELLO_PACE=period start_wello "$file"
 titled() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
-titled "WELLO - $file" || fail "pace keys: at the period pace the title is \"$(xdotool getwindowname "$window")\""
+titled "WELLO - \"$file\"" || fail "pace keys: at the period pace the title is \"$(xdotool getwindowname "$window")\""
 wait_until 30 shows_ink || fail "pace keys: nothing drawn"
 xdotool key ctrl+F11 ctrl+F11 ctrl+F11 ctrl+F11 ctrl+F12 ctrl+F11
-wait_until 30 titled "WELLO - $file [pace 0.0625x]" ||
+wait_until 30 titled "WELLO - \"$file\" [pace 0.0625x]" ||
   fail "pace keys: after Ctrl+F11, Ctrl+F12: the title is \"$(xdotool getwindowname "$window")\""
 pass "pace keys: Ctrl+F11 halves the pace and Ctrl+F12 doubles it, shown in the title"
 shows_reference && fail "pace keys: the page is whole at a sixteenth of the period pace"
 xdotool key alt+F12
 wait_until 60 shows_reference || fail "pace keys: after Alt+F12 the page is not finished (see $work)"
-titled "WELLO - $file [pace instant]" || fail "pace keys: instant, titled \"$(xdotool getwindowname "$window")\""
+titled "WELLO - \"$file\" [pace instant]" || fail "pace keys: instant, titled \"$(xdotool getwindowname "$window")\""
 wello_running || fail "pace keys: a pace key reached the viewer as a key, and ended the page"
 pass "pace keys: Alt+F12 finishes the page at once, instant in the title; no key reached the viewer"
 xdotool key alt+F12
-wait_until 30 titled "WELLO - $file" || fail "pace keys: Alt+F12 again does not give the period pace back"
+wait_until 30 titled "WELLO - \"$file\"" || fail "pace keys: Alt+F12 again does not give the period pace back"
 xdotool key Escape
 expect_status 0 "pace keys: Esc after the page"

@@ -11,8 +11,9 @@ source "$here/../support/real_parts.sh"
 need_tools xdotool xwd xwininfo convert compare identify od awk setsid timeout
 
 start_work
+cd "$work"
 make_lines 100 >"$work/lines.txt"
-"$render" "$work/lines.txt" "$work/render" >/dev/null
+"$render" lines.txt "$work/render" >/dev/null
 page=$work/render/page-001.png
 
 # shows_page_in WIDTH HEIGHT: the window shows the page scaled to that size,
@@ -77,7 +78,7 @@ line_spans() {
 # --- Sizes no screen has: no crash, memory bounded, the picture whole.
 start_x_server 1664x1152
 for size in "32767 32767" "16000 12000"; do
-  start_wello -m "$work/lines.txt"
+  start_wello -m lines.txt
   expect_picture "$page" "window ${size/ /x} asked for: first page shown"
   # Asked again until the window manager takes it: it may still be busy
   # with the new window.
@@ -102,12 +103,12 @@ for size in "32767 32767" "16000 12000"; do
 done
 
 # --- The window or the connection taken away: one line, the no-display status.
-start_wello "$work/lines.txt"
+start_wello lines.txt
 expect_picture "$page" "window destroyed: first page shown"
 xdotool windowclose "$window"
 expect_lost 200 '^wello: the window is gone' "window destroyed by another program (xdotool windowclose)"
 
-start_wello "$work/lines.txt"
+start_wello lines.txt
 expect_picture "$page" "connection killed: first page shown"
 xdotool windowkill "$window"
 expect_lost 200 '^wello: lost the connection to the window system' "connection killed (xdotool windowkill)"
@@ -153,7 +154,7 @@ expect_spans() {  # SCALE SHOT
 }
 
 for scale in sharp nearest; do
-  WELLO_SCALE=$scale start_wello "$work/lines.txt"
+  WELLO_SCALE=$scale start_wello lines.txt
   wait_until 30 window_size_is 1280 960 || fail "$scale: the window is not 1280x960 but $(window_size)"
   expect_spans "$scale" lines
   xdotool windowsize "$window" 934 700
@@ -170,7 +171,7 @@ done
   printf '%080d' 0 | tr 0 X
   for ((row = 2; row <= 23; row++)); do printf 'row %d\r\n' "$row"; done
 } >"$work/eighty.txt"
-"$render" --overscan "$work/eighty.txt" "$work/overscan" >/dev/null
+"$render" --overscan eighty.txt "$work/overscan" >/dev/null
 # shows_whole_grid: the window shows the overscan page sampled under each
 # pixel's centre, in the largest box of its shape (1435:1053), centred.
 shows_whole_grid() {
@@ -186,7 +187,7 @@ shows_whole_grid() {
     -extent "${width}x$height-$(((width - box_width) / 2))-$(((height - box_height) / 2))" "$work/expected.png"
   [ "$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)" = 0 ]
 }
-WELLO_OVERSCAN=1 start_wello "$work/eighty.txt"
+WELLO_OVERSCAN=1 start_wello eighty.txt
 wait_until 30 shows_whole_grid || fail "WELLO_OVERSCAN=1: the window does not show the whole grid (see $work/shot.png)"
 pass "WELLO_OVERSCAN=1: the window shows the whole grid, all 80 columns, as wello-render --overscan draws it"
 xdotool key Escape
@@ -194,9 +195,9 @@ expect_status 0 "WELLO_OVERSCAN=1: Esc"
 
 # --- A bad WELLO_SCALE: its message and the bad-setting status once the
 # graphics mode is to be entered; the usage screen comes whatever it is.
-WELLO_SCALE=smooth start_wello -n "$work/lines.txt"
+WELLO_SCALE=smooth start_wello -n lines.txt
 expect_lost 201 '^wello: WELLO_SCALE is "smooth"; it can be "sharp" or "nearest"' "WELLO_SCALE=smooth"
-WELLO_OVERSCAN=yes start_wello -n "$work/lines.txt"
+WELLO_OVERSCAN=yes start_wello -n lines.txt
 expect_lost 201 '^wello: WELLO_OVERSCAN is "yes"; it can be "1"' "WELLO_OVERSCAN=yes"
 WELLO_SCALE=smooth start_wello -n
 wait_until 30 test -s "$work/status" && [ "$(cat "$work/status")" = 1 ] && cat "$work/stdout" "$work/stderr" | grep -q 'WELLO Filename.ext' ||
@@ -204,7 +205,7 @@ wait_until 30 test -s "$work/status" && [ "$(cat "$work/status")" = 1 ] && cat "
 pass "WELLO_SCALE=smooth without a file: the usage screen, status 1"
 
 # --- The X server ends under the window: one line, the no-display status.
-start_wello "$work/lines.txt"
+start_wello lines.txt
 expect_picture "$page" "X server ends: first page shown"
 stop_x_server
 expect_lost 200 '^wello: lost the connection to the window system' "the X server ends under the window"
@@ -212,7 +213,7 @@ expect_lost 200 '^wello: lost the connection to the window system' "the X server
 # --- A screen smaller than 640 x 480: the window fits it, 4:3, and leaving
 # full screen shows the page whole again.
 start_x_server 320x200
-start_wello "$work/lines.txt"
+start_wello lines.txt
 read -r x y width height <<<"$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left [XY]: *//p; s/.*Width: //p; s/.*Height: //p' | paste -sd ' ')"
 ((x >= 0 && y >= 0 && x + width <= 320 && y + height <= 200)) ||
   fail "320x200 screen: the window is ${width}x${height} at ($x, $y), not on the screen"

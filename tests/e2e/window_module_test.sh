@@ -10,13 +10,14 @@ source "$here/../support/real_parts.sh"
 need_tools tmux xdotool setsid
 
 start_work
+cd "$work"
 make_lines 100 >"$work/lines.txt"
 
 # libraries_of PID: the files the process has mapped, one a line.
 libraries_of() { awk '$6 ~ /\.so/ { print $6 }' "/proc/$1/maps" | sort -u; }
 
 start_shell_pane 100 40
-start_in_pane terminal "$work/lines.txt"
+start_in_pane terminal lines.txt
 pid=$(cat "$work/terminal.pid")
 wait_until 30 sh -c 'grep -q libchafa "/proc/$1/maps"' _ "$pid" || fail "the terminal display did not start"
 libraries_of "$pid" >"$work/terminal.maps"
@@ -27,7 +28,7 @@ tmux send-keys -t 0 Escape
 expect_pane_end terminal 0 "wello in the terminal: Esc"
 
 start_x_server 800x600
-start_wello "$work/lines.txt"
+start_wello lines.txt
 libraries_of "$(cat "$work/pid")" >"$work/window.maps"
 grep -q 'libSDL2' "$work/window.maps" && grep -q "$(dirname "$wello")/wello-window.so" "$work/window.maps" ||
   fail "wello in a window does not map SDL and the module next to it: $(paste -sd ' ' "$work/window.maps")"

@@ -11,6 +11,7 @@ source "$here/../support/real_parts.sh"
 need_tools xdotool xwd convert compare identify setsid timeout
 
 start_work
+cd "$work"
 # A screen with room for the 1280 x 960 window and its frame; its 4:3 part,
 # 1536 x 1152, shows every pixel centre off the borders of picture pixels.
 screen_width=1664
@@ -22,18 +23,18 @@ start_x_server "${screen_width}x$screen_height"
 # because F1's scan code is still waiting, so the window never waits there.
 make_lines 100 >"$work/lines.txt"
 make_lines 3000 >"$work/long.txt"
-"$render" --keys Space,F1 "$work/lines.txt" "$work/render" >/dev/null
+"$render" --keys Space,F1 lines.txt "$work/render" >/dev/null
 for page in 1 2 4; do
   [ -s "$work/render/page-00$page.png" ] || fail "wello-render drew no page $page"
 done
 
 # --- The pages, the keys, the shape of the window.
-start_wello "$work/lines.txt"
+start_wello lines.txt
 windows=$(xdotool search --onlyvisible --name "$wello_window" 2>/dev/null || true)
 [ "$(wc -l <<<"$windows")" = 1 ] || fail "more than one window: $windows"
 title=$(xdotool getwindowname "$window")
 # The scripts' instant pace is named too: it is not the period one.
-[ "$title" = "WELLO - $work/lines.txt [pace instant]" ] || fail "the window is titled \"$title\", not after its file"
+[ "$title" = "WELLO - \"lines.txt\" [pace instant]" ] || fail "the window is titled \"$title\", not after its file"
 read -r width height <<<"$(window_size)"
 ((width >= 640 && height >= 480 && width * 3 == height * 4)) || fail "window is ${width}x${height}, not 4:3 of at least 640x480"
 pass "one window titled \"$title\", ${width}x${height}"
@@ -61,8 +62,8 @@ expect_status 0 "Esc"
 # of the wheel towards the user (button 5); the wheel turned away (4), the
 # middle and right buttons do nothing (else a later page would not be the
 # one that follows).
-"$render" --keys Space,Space,Space,Space "$work/lines.txt" "$work/render-spaces" >/dev/null
-start_wello "$work/lines.txt"
+"$render" --keys Space,Space,Space,Space lines.txt "$work/render-spaces" >/dev/null
+start_wello lines.txt
 expect_picture "$work/render-spaces/page-001.png" "mouse: first page shown"
 xdotool mousemove --window "$window" 200 200
 xdotool click 4 click 2 click 3 click 1
@@ -76,7 +77,7 @@ expect_status 0 "Esc after the mouse"
 
 # --- Ctrl-Break, from the window and from the terminal.
 for how in ctrl+c ctrl+Pause SIGINT; do
-  start_wello "$work/lines.txt"
+  start_wello lines.txt
   expect_picture "$work/render/page-001.png" "$how: first page shown"
   if [ "$how" = SIGINT ]; then
     kill -INT "$(cat "$work/pid")"
@@ -89,12 +90,12 @@ done
 # --- Closing the window as its close button does (WM_DELETE_WINDOW from
 # the window manager): the program ends as Esc would, also with keys typed
 # ahead and pages left to draw.
-start_wello "$work/lines.txt"
+start_wello lines.txt
 expect_picture "$work/render/page-001.png" "close: first page shown"
 wmctrl -i -c "$window"
 expect_status 0 "closing the window"
 
-start_wello "$work/long.txt"
+start_wello long.txt
 xdotool type --delay 1 "abcdefghijklmnopqrstuvwxyz"
 wmctrl -i -c "$window"
 expect_status 0 "closing the window with keys typed ahead"
@@ -103,22 +104,33 @@ expect_status 0 "closing the window with keys typed ahead"
 # wello-render --text utf-8 draws it, which its own test holds to the pages
 # of the DOS file of the same text.
 printf 'Gr\303\274\303\237e aus \342\225\224\342\225\220\342\225\227\n\tK\303\266ln\n' >"$work/utf8.txt"
-"$render" --text utf-8 "$work/utf8.txt" "$work/render-utf8" >/dev/null
-"$render" "$work/utf8.txt" "$work/render-bytes" >/dev/null
+"$render" --text utf-8 utf8.txt "$work/render-utf8" >/dev/null
+"$render" utf8.txt "$work/render-bytes" >/dev/null
 ! cmp -s "$work/render-utf8/page-001.png" "$work/render-bytes/page-001.png" || fail "utf-8 draws the bytes as they are"
 export WELLO_TEXT=utf-8
-start_wello "$work/utf8.txt"
+start_wello utf8.txt
 unset WELLO_TEXT
 expect_picture "$work/render-utf8/page-001.png" "WELLO_TEXT=utf-8: the text as a DOS file of it shows"
 title=$(xdotool getwindowname "$window")
-[ "$title" = "WELLO - $work/utf8.txt [pace instant]" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
+[ "$title" = "WELLO - \"utf8.txt\" [pace instant] [end]" ] || fail "WELLO_TEXT=utf-8: the window is titled \"$title\""
 xdotool key Escape
 expect_status 0 "Esc after the UTF-8 page"
 
+# --- WELLO_INK=amber: light green shows amber, as wello-render --ink amber
+# draws it.
+"$render" --ink amber lines.txt "$work/render-amber" >/dev/null
+! cmp -s "$work/render-amber/page-001.png" "$work/render/page-001.png" || fail "--ink amber draws the page green"
+export WELLO_INK=amber
+start_wello lines.txt
+unset WELLO_INK
+expect_picture "$work/render-amber/page-001.png" "WELLO_INK=amber: the page in amber"
+xdotool key Escape
+expect_status 0 "Esc after the amber page"
+
 # --- The same file without WELLO_TEXT: the title says which setting shows
 # it as such while it is shown, and so does one line once wello has ended.
-start_wello "$work/utf8.txt"
-hinted_title="WELLO - $work/utf8.txt [pace instant] (UTF-8? WELLO_TEXT=auto)"
+start_wello utf8.txt
+hinted_title="WELLO - \"utf8.txt\" [pace instant] [end] (UTF-8? WELLO_TEXT=auto)"
 titled() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
 wait_until 30 titled "$hinted_title" ||
   fail "today's text: the window is titled \"$(xdotool getwindowname "$window")\", not \"$hinted_title\""
@@ -126,8 +138,29 @@ expect_picture "$work/render-bytes/page-001.png" "today's text: the bytes as the
 xdotool key Escape
 wait_until 30 test -s "$work/status" || fail "today's text: wello did not end"
 [ "$(cat "$work/status")" = 0 ] || fail "today's text: status $(cat "$work/status")"
-[ "$(cat "$work/stderr")" = "wello: $work/utf8.txt looks like UTF-8 text; WELLO_TEXT=auto shows it as such" ] ||
+[ "$(cat "$work/stderr")" = "wello: \"utf8.txt\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto \
+$wello utf8.txt" ] ||
   fail "today's text: standard error holds \"$(cat "$work/stderr")\""
 rm -f "$work/pid"
 wait_until 30 eval '! window_named "$wello_window"' || fail "today's text: the window is still there"
 pass "today's text: \"$hinted_title\", and the hint on standard error at the end"
+
+# --- A name with C1 controls (which set an xterm's title when written as
+# they are) and a character cut by the 79-byte limit: the title shows them
+# escaped, up to the last whole character, and is valid UTF-8, so that the
+# window carries it as _NET_WM_NAME.
+name=$'x\x9d0;pwned\x9c'
+for _ in $(seq 35); do name+=$'\xc3\xa4'; done
+opened=$(printf '%s' "$name" | head -c 79)
+make_lines 3 >"$work/$opened"
+start_wello -C "$work" "$name"
+shown='x\x9d0;pwned\x9c'
+for _ in $(seq 34); do shown+=$'\xc3\xa4'; done
+escaped_title="WELLO - \"$shown\" [pace instant] [end]"
+net_wm_name=$(xprop -id "$window" -notype _NET_WM_NAME)
+expected_property="_NET_WM_NAME = $(printf '"%s"' "$(sed 's/[\\"]/\\&/g' <<<"$escaped_title")")"
+[ "$net_wm_name" = "$expected_property" ] ||
+  fail "a name of C1 controls: the window's _NET_WM_NAME is $net_wm_name, not $expected_property"
+xdotool key Escape
+expect_status 0 "Esc after the page of a name of C1 controls"
+pass "a name of C1 controls: the window's title is \"$escaped_title\""

@@ -11,6 +11,7 @@ source "$here/../support/real_parts.sh"
 need_tools xterm xdotool import convert
 
 start_work
+cd "$work"
 start_x_server 1280x1024
 
 # Row 1: only columns 79 and 80 hold a character.
@@ -24,7 +25,7 @@ start_x_server 1280x1024
 # $work/SETTING.png and sets width, height and cell (the cell's height).
 picture_of() {
   local setting=$1
-  start_vt340_xterm "overscan-$setting" 120x45 bash -c "WELLO_OVERSCAN=$setting WELLO_DISPLAY=terminal $wello $work/edge.txt"
+  start_vt340_xterm "overscan-$setting" 120x45 bash -c "WELLO_OVERSCAN=$setting WELLO_DISPLAY=terminal $wello edge.txt"
   cut_out() {  # OUT.png
     import -window "$window" -depth 8 "$work/shot.png" 2>/dev/null &&
       convert "$work/shot.png" -fill white -opaque '#303030' -bordercolor white -border 1 -trim +repage "$1" &&

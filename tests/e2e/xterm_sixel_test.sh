@@ -14,9 +14,10 @@ source "$here/../support/real_parts.sh"
 need_tools xterm xdotool import
 
 start_work
+cd "$work"
 start_x_server 1280x1024
 
-file=$work/viewed.txt
+file=viewed.txt
 make_lines 60 >"$file"
 
 window=

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "encoders/animation_recorder.h"
+#include "encoders/animation_writer.h"
 #include "encoders/gif_animation.h"
 #include "platform/host/posix_file.h"
 #include "platform/machine.h"
@@ -38,6 +40,7 @@ struct Recorded {
   std::vector<std::chrono::nanoseconds> keyReadTimes;  // the machine's time at each key read
   std::vector<std::chrono::nanoseconds> finishedTimes;  // and when that page was last changed
   std::chrono::nanoseconds runTime{};           // the machine's time at the end, with the holds
+  std::chrono::nanoseconds machineTime{};       // without them
   std::string gifPath;
 };
 
@@ -46,9 +49,10 @@ struct Shape {
   int shownHeight = 0;    // the GIF's lines; 0: the grid's
 };
 
-// The viewer on file with the keys, recorded at the pace.
+// The viewer on file with the keys, recorded at the pace, into a GIF unless
+// another writer is given.
 Recorded Record(const std::string& file, const std::string& keys, const platform::Pace& pace, Shape shape = {},
-                std::chrono::nanoseconds hold = kHold) {
+                std::chrono::nanoseconds hold = kHold, encoders::AnimationWriter* otherWriter = nullptr) {
   Recorded recorded;
   recorded.gifPath = wello_test::FreshTemporaryFolder() + "/run.gif";
   std::string error;
@@ -58,8 +62,8 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   const int width = shape.overscan ? platform::kOverscanWidth : platform::kScreenWidth;
   const int height = shape.overscan ? platform::kOverscanHeight : platform::kScreenHeight;
   const int shownHeight = shape.shownHeight ? shape.shownHeight : height;
-  EXPECT_TRUE(gif.Open(std::move(gifFile), width, height, shownHeight, error)) << error;
-  encoders::AnimationRecorder recorder(gif, hold, shape.overscan);
+  EXPECT_TRUE(gif.Open(std::move(gifFile), width, height, shownHeight, platform::PcPalette(), error)) << error;
+  encoders::AnimationRecorder recorder(otherWriter ? *otherWriter : gif, hold, shape.overscan);
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
   platform::ScriptedHost host(std::move(*script));
@@ -92,6 +96,7 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   host.onProgramEnded = [&](const platform::Machine& state) {
     recorder.Ended(state);
     recorded.runTime = recorder.Time(state);
+    recorded.machineTime = platform::VirtualTime(state.services, state.pace);
   };
   EXPECT_EQ(platform::RunProgram(machine, WelloProgram), 0);
   EXPECT_FALSE(recorder.Failed()) << recorder.Error();
@@ -151,6 +156,49 @@ TEST(Animation, ThePageBeforeEachKeyIsHeldAndTheDelaysAddUpToTheRunsTime) {
   EXPECT_GT(run.runTime - run.keyReadTimes.back(), 3 * kHold) << "three holds in the run's time";
 }
 
+// A writer of its own ticks, a millisecond each, that keeps every frame it
+// is handed.
+class MillisecondWriter : public encoders::AnimationWriter {
+ public:
+  struct Handed {
+    Picture picture;
+    std::chrono::nanoseconds start, end;
+  };
+  bool AddFrame(std::span<const uint8_t> picture, std::chrono::nanoseconds start, std::chrono::nanoseconds end,
+                std::string&) override {
+    handed.push_back({Picture(picture.begin(), picture.end()), start, end});
+    return true;
+  }
+  std::chrono::nanoseconds Tick() const override { return 1ms; }
+  int Frames() const override { return int(handed.size()); }
+  bool Close(std::string&) override { return true; }
+  std::vector<Handed> handed;
+};
+
+// The recorder hands any writer the frames in the run's time, one after
+// another without a gap from 0 to the run's end, and holds a page to that
+// writer's own next tick where the hold is shorter, not to the GIF's.
+TEST(Animation, AWriterIsHandedTheFramesInTheRunsTimeAndItsOwnTicks) {
+  MillisecondWriter writer;
+  const Recorded run = Record(ThreePages(), "", platform::kPeriodPace, {}, 0ns, &writer);
+  ASSERT_EQ(run.pages.size(), 3u);
+  ASSERT_GT(writer.handed.size(), 100u);
+  EXPECT_EQ(writer.handed.front().start, 0ns);
+  EXPECT_EQ(writer.handed.back().end, run.runTime);
+  for (std::size_t i = 1; i < writer.handed.size(); ++i) {
+    ASSERT_EQ(writer.handed[i].start, writer.handed[i - 1].end) << "frame " << i;
+  }
+  std::size_t page = 0;
+  for (const MillisecondWriter::Handed& frame : writer.handed) {
+    if (page < run.pages.size() && frame.picture == run.pages[page]) {
+      EXPECT_GE(frame.end / 1ms - frame.start / 1ms, 1) << "page " << page + 1 << " lasts a tick";
+      ++page;
+    }
+  }
+  EXPECT_EQ(page, run.pages.size());
+  EXPECT_LT(run.runTime - run.machineTime, 3 * 1ms) << "each page held to its next millisecond at most";
+}
+
 TEST(Animation, AtTheInstantPaceEachPageIsOneFrame) {
   const Recorded run = Record(ThreePages(), "", platform::kInstantPace);
   const std::vector<Frame> frames = Decode(run.gifPath);
@@ -182,6 +230,7 @@ TEST(Animation, EveryPageIsAFrameWhateverTheHold) {
 TEST(Animation, AKeyByTheMachinesTimeCutsThePageShort) {
   const Recorded whole = Record(ThreePages(), "", platform::kPeriodPace);
   const Recorded cut = Record(ThreePages(), "x@1000ms", platform::kPeriodPace);
+  ASSERT_TRUE(!whole.keyReadTimes.empty() && !cut.pages.empty()) << "a run read no key";
   EXPECT_LT(cut.keyReadTimes[0], whole.keyReadTimes[0] / 2) << "the first page is cut short";
   EXPECT_GE(cut.keyReadTimes[0], 1000ms);
   EXPECT_LT(cut.keyReadTimes[0], 1000ms + 10ms);

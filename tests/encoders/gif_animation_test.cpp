@@ -59,8 +59,11 @@ TEST(GifAnimation, EveryFrameDecodesToItsPicture) {
     encoders::OutputFile file;
     ASSERT_EQ(file.Open(path, error), encoders::OutputFile::Opened::kYes) << error;
     encoders::GifAnimation gif;
-    ASSERT_TRUE(gif.Open(std::move(file), 640, 350, shownHeight, error)) << error;
-    for (const Picture& picture : pictures) ASSERT_TRUE(gif.AddFrame(picture, 5, error)) << error;
+    ASSERT_TRUE(gif.Open(std::move(file), 640, 350, shownHeight, platform::PcPalette(), error)) << error;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      constexpr std::chrono::milliseconds kDelay{50};
+      ASSERT_TRUE(gif.AddFrame(pictures[i], int(i) * kDelay, int(i + 1) * kDelay, error)) << error;
+    }
     ASSERT_TRUE(gif.Close(error)) << error;
     const Decoded decoded = DecodeWhole(path);
     ASSERT_EQ(decoded.height, shownHeight);

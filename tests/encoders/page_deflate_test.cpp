@@ -93,6 +93,47 @@ TEST(PageDeflate, GivesBackTheScanlinesOfEveryPictureOfBackgroundAndOneInk) {
   }
 }
 
+// Bytes of the page deflate's stream for a picture, checked to come back.
+std::size_t DeflatedBytes(const Picture& picture) {
+  const std::vector<uint8_t> pixels = Pixels(picture);
+  std::vector<uint8_t> scanlines;
+  encoders::InkCells cells;
+  EXPECT_TRUE(encoders::ToNibbleScanlines(pixels, picture.width, picture.height, scanlines, &cells));
+  const int rowBytes = int(encoders::ScanlineBytes(picture.width, encoders::PngColour::kPalette16));
+  std::vector<uint8_t> stream;
+  encoders::PageDeflater deflater;
+  EXPECT_TRUE(deflater.Deflate(scanlines, rowBytes, picture.height, cells, stream)) << picture.name;
+  EXPECT_EQ(Inflated(stream, scanlines.size()), scanlines) << picture.name;
+  return stream.size();
+}
+
+// A glyph row of cells that each differ, as a line of text does: cell id's
+// glyph, line y % 14 of it.
+uint8_t Glyphs(int id, int x, int y) {
+  const unsigned bits = (unsigned(id) * 2654435761u) >> (y % 14 + id % 7);
+  return y % 14 != 0 && (bits >> (x % 8)) & 1 ? 10 : 0;
+}
+
+TEST(PageDeflate, SendsAGlyphRowThatRepeatsAnEarlierOneElsewhereInTheLineAsMatches) {
+  // Glyph row 3 of 5 holds the cells of glyph row 1 moved 7 cells left or
+  // right (or, for the baseline, cells of its own); the others are cells of
+  // their own. The moved row must save more than half of what a fresh one
+  // costs, a fifth of the baseline.
+  const auto picture = [](const char* name, int shift) {
+    return Picture{name, 640, 70, [shift](int x, int y) {
+                     const int row = y / 14;
+                     const int cell = x / 8;
+                     if (row == 3 && shift != 0) return Glyphs(100 + cell + shift, x, y);
+                     return Glyphs(row * 100 + cell, x, y);
+                   }};
+  };
+  const std::size_t fresh = DeflatedBytes(picture("fresh", 0));
+  for (const int shift : {7, -7}) {
+    const std::size_t moved = DeflatedBytes(picture(shift > 0 ? "moved left" : "moved right", shift));
+    EXPECT_LT(moved * 10, fresh * 9) << shift << ": " << moved << " bytes against " << fresh;
+  }
+}
+
 TEST(PageDeflate, RefusesASecondInkColourAndLeavesTheOutputAsItWas) {
   // Where the second colour is: in a cell, in a cell that would repeat the
   // one above but for it, in the last pixels that are no whole cell.
@@ -240,7 +281,7 @@ TEST(PngEncoder, WritesFourBitsAPixelWhereEveryIndexFitsAndEightOtherwise) {
       {"a colour beyond the 16", [](int x, int y) { return uint8_t(x == 600 && y == 300 ? 16 : Text(x, y)); }, 8},
       {"all 256", [](int x, int y) { return uint8_t(x + y); }, 8},
   };
-  encoders::PngEncoder encoder;
+  encoders::PngEncoder encoder(platform::PcPalette());
   for (const Case& c : cases) {
     const std::vector<uint8_t> pixels = Pixels({c.name, 640, 350, c.pixel});
     const std::span<const uint8_t> png = encoder.EncodeIndices(pixels, 640, 350);

@@ -132,7 +132,7 @@ class WatchingHost final : public platform::ScriptedHost {
   std::vector<uint64_t> refillsAtKeyReads;
   uint64_t refills = 0;
 
-  void FileCharacterRead(Machine& machine, uint64_t count) override {
+  void FileCharacterRead(Machine& machine, uint64_t count, uint8_t character) override {
     if (count > readLimit_) Fail("runaway: more reads than the file can give");
     for (int y = 0; y < kScratchHeight; ++y) {
       for (int x = 0; x < kScratchWidth; ++x) {
@@ -140,7 +140,7 @@ class WatchingHost final : public platform::ScriptedHost {
                                                              std::to_string(count) + At(x, y));
       }
     }
-    ScriptedHost::FileCharacterRead(machine, count);
+    ScriptedHost::FileCharacterRead(machine, count, character);
   }
 
   void KeyReadStarting(Machine& machine) override {

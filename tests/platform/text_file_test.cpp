@@ -3,8 +3,6 @@
 // viewer runs in this process on the in-memory display, so the test can act
 // at the moment a page is on the screen.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,17 +52,10 @@ TEST(ChangingFile, AReadThatFailsAtALaterRefillStopsTheViewerByTheRules) {
 
 class ChangingRealFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wello-changing-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    file_ = directory_ / "shown.txt";
-  }
-  void TearDown() override { fs::remove_all(directory_); }
+  void SetUp() override { file_ = fs::path(wello_test::FreshTemporaryFolder()) / "shown.txt"; }
 
   void Append(const std::string& bytes) const { std::ofstream(file_, std::ios::binary | std::ios::app) << bytes; }
 
-  fs::path directory_;
   fs::path file_;
 };
 

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 namespace wello_test {
 
@@ -23,6 +26,16 @@ ChildOutcome RunChild(const std::vector<std::string>& arguments, const ChildOpti
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // The parent's environment with the options' settings in place of its own.
+  std::vector<char*> environment;
+  for (char** setting = environ; *setting; ++setting) {
+    const std::string_view name(*setting, std::strcspn(*setting, "="));
+    const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                      [name](const std::string& own) { return own.starts_with(std::string(name) + "="); });
+    if (!replaced) environment.push_back(*setting);
+  }
+  for (const std::string& setting : options.environment) environment.push_back(const_cast<char*>(setting.c_str()));
+  environment.push_back(nullptr);
 
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -37,7 +50,7 @@ ChildOutcome RunChild(const std::vector<std::string>& arguments, const ChildOpti
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), environment.data());
     ::_exit(127);
   }
   ::close(outPipe[1]);

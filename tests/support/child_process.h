@@ -24,6 +24,7 @@ struct ChildOutcome {
 struct ChildOptions {
   std::string workingDirectory;  // the parent's when empty
   std::chrono::seconds deadline{30};
+  std::vector<std::string> environment = {};  // NAME=VALUE, in place of the parent's NAME
 };
 
 // Runs arguments[0] (a path, not searched for) with the arguments, its

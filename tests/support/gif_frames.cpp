@@ -11,21 +11,21 @@
 namespace wello_test {
 namespace {
 
-// The PC colour (the first of that colour) of a pixel in a colour table.
-uint8_t PcColour(const ColorMapObject* colours, uint8_t pixel) {
+// The palette's index (the first of that colour) of a pixel in a colour
+// table.
+uint8_t PaletteIndex(const ColorMapObject* colours, uint8_t pixel, const platform::Palette& palette) {
   EXPECT_LT(pixel, colours->ColorCount);
   const GifColorType& rgb = colours->Colors[pixel];
-  const auto& palette = platform::PcPalette();
-  const auto pc = std::find(palette.begin(), palette.end(), platform::Rgb{rgb.Red, rgb.Green, rgb.Blue});
-  EXPECT_NE(pc, palette.end()) << "a PC colour";
-  return uint8_t(pc - palette.begin());
+  const auto found = std::find(palette.begin(), palette.end(), platform::Rgb{rgb.Red, rgb.Green, rgb.Blue});
+  EXPECT_NE(found, palette.end()) << "a colour of the palette";
+  return uint8_t(found - palette.begin());
 }
 
 }  // namespace
 
 // Every frame of the GIF drawn over the ones before, as a browser shows it,
-// in the PC colours its tables give.
-Decoded DecodeWhole(const std::string& path) {
+// as the indices of the palette whose colours its tables give.
+Decoded DecodeWhole(const std::string& path, const platform::Palette& palette) {
   int code = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
   EXPECT_NE(gif, nullptr) << GifErrorString(code);
@@ -47,7 +47,7 @@ Decoded DecodeWhole(const std::string& path) {
       for (int x = 0; x < at.Width; ++x) {
         const uint8_t pixel = image.RasterBits[y * at.Width + x];
         if (pixel != control.TransparentColor) {
-          screen[std::size_t(at.Top + y) * gif->SWidth + at.Left + x] = PcColour(colours, pixel);
+          screen[std::size_t(at.Top + y) * gif->SWidth + at.Left + x] = PaletteIndex(colours, pixel, palette);
         }
       }
     }

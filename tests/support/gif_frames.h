@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/palette.h"
 #include "tests/support/viewer_harness.h"
 
 namespace wello_test {
@@ -23,8 +24,8 @@ struct Decoded {
 };
 
 // Every frame of the GIF drawn over the ones before, as a browser shows it,
-// in the PC colours its tables give.
-Decoded DecodeWhole(const std::string& path);
+// as the indices of the palette whose colours its tables give.
+Decoded DecodeWhole(const std::string& path, const platform::Palette& palette = platform::PcPalette());
 
 // The frames of a GIF of the 640 x 350 picture.
 std::vector<Frame> Decode(const std::string& path);

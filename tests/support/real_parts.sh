@@ -5,6 +5,11 @@
 # fixture, and wello started in a window or in a tmux pane with its status
 # expected. They keep their files in $work; start_work makes it and has
 # everything they started ended when the script ends.
+#
+# A test works in $work (cd "$work" after start_work) and names the files it
+# gives wello and wello-render relative to it: wello takes no more than the
+# first 79 characters of a name, and $work's own path is as long as $TMPDIR
+# makes it.
 
 # wello draws at the old machine's pace unless told otherwise; the scripts
 # want the whole page at once, except where they look at the pace itself.
@@ -89,8 +94,8 @@ wait_until() {
 # start_vt340_xterm TITLE COLUMNSxROWS COMMAND...: xterm started as a VT340
 # with 256 colour registers, so that it draws sixel, running COMMAND at the
 # screen's top left; sets xterm_pid and window (focused). Its title is TITLE
-# and a number of its own, so that no two xterms share one; it is ended with
-# the script. Its messages go to $work/xterm.log.
+# and a number of its own (until the program in it sets another); it is
+# ended with the script. Its messages go to $work/xterm.log.
 start_vt340_xterm() {
   local title="$1 $((++xterms_started))" size=$2
   shift 2
@@ -98,7 +103,8 @@ start_vt340_xterm() {
     -geometry "$size+0+0" -bg '#303030' -fg white -title "$title" -e "$@" >"$work/xterm.log" 2>&1 &
   xterm_pid=$!
   end_at_exit "$xterm_pid"
-  window=$(find_window --name "^$title\$") || fail "$title: no xterm window appeared: $(cat "$work/xterm.log")"
+  # Found by its process: the program in it may retitle it at once.
+  window=$(find_window --pid "$xterm_pid") || fail "$title: no xterm window appeared: $(cat "$work/xterm.log")"
   focus_window "$window" || fail "$title: the xterm did not get the keyboard focus"
 }
 xterms_started=0
@@ -137,8 +143,11 @@ focus_window() {
 # does not reset when its last client leaves (-noreset): a probe that came
 # and went before the window manager connected would take the display away
 # from under it. It returns once the window manager has mapped a window of
-# its own, as wello's will be: a window manager answers wmctrl before it
-# manages windows, and one mapped in between stays unmapped.
+# its own, as wello's will be: openbox answers wmctrl some 30 ms before it
+# manages windows, and one mapped in between stays unmapped. The theme it
+# names on the root window (_OB_THEME) is the last thing it sets as it
+# starts; a probe that is lost all the same is given a few seconds only, and
+# another one tried.
 start_x_server() {
   need_tools Xvfb openbox wmctrl xdotool xprop xlogo
   x_server_dir=$(mktemp -d)
@@ -151,16 +160,20 @@ start_x_server() {
   unset WAYLAND_DISPLAY
   openbox --sm-disable >"$x_server_dir/openbox.log" 2>&1 &
   x_wm_pid=$!
-  wait_until 30 wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start: $(cat "$x_server_dir/openbox.log")"
+  wait_until 30 openbox_started || fail "the window manager did not start: $(cat "$x_server_dir/openbox.log")"
   local attempt
-  for attempt in 1 2 3 4; do
+  for attempt in 1 2 3 4 5 6; do
     ! window_manager_maps "wello-probe-$attempt" || return 0
   done
   fail "the window manager does not map windows: $(cat "$x_server_dir/openbox.log")"
 }
 
+openbox_started() {
+  wmctrl -m >/dev/null 2>&1 && xprop -root _OB_THEME 2>/dev/null | grep -q ' = '
+}
+
 # window_manager_maps TITLE: a probe window, mapped and given a frame by the
-# window manager within 15 s; it is ended either way.
+# window manager within 5 s; it is ended either way.
 window_manager_maps() {
   xlogo -title "$1" -geometry 40x40+0+0 >"$x_server_dir/probe.log" 2>&1 &
   local probe=$! probe_window=
@@ -169,7 +182,7 @@ window_manager_maps() {
     [ -n "$probe_window" ] && xprop -id "$probe_window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
   }
   local status=0
-  wait_until 30 framed "$1" || status=1
+  wait_until 5 framed "$1" || status=1
   end_process "$probe"
   wait "$probe" 2>/dev/null || true
   return $status
@@ -185,7 +198,9 @@ stop_x_server() {
 }
 
 # The tests' own tmux server, on a socket in $work, without configuration.
-tmux() { command tmux -S "$work/tmux.sock" -f /dev/null "$@"; }
+# The socket is named relative to $work, since its address holds some 100
+# bytes; the panes start in $work.
+tmux() { (cd "$work" && command tmux -S tmux.sock -f /dev/null "$@"); }
 stop_tmux() { tmux kill-server 2>/dev/null || true; }
 
 # start_shell_pane COLUMNS ROWS: a tmux pane of that size running dash,

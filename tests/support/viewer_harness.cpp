@@ -1,5 +1,6 @@
 #include "tests/support/viewer_harness.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/dos_errors.h"
@@ -107,12 +109,21 @@ std::string MakeFolder(std::string pattern) {
 
 // One folder in $TMPDIR for all the temporary folders of a test program's
 // run, removed with everything in it as the program ends (by the process
-// that made it, not by a child forked from it).
+// that made it, not by a child forked from it). The program works in it from
+// then on, and names the folders in it relative to it: the names the tests
+// give the programs stay short however long $TMPDIR's path is, and wello
+// takes no more of a name than its first 79 characters. Other users may pass
+// through it, not list it: a test may open a folder in it to a run as
+// another user.
 class RunFolder {
  public:
   RunFolder()
       : path_(MakeFolder((std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/wello-test-XXXXXX"))),
-        owner_(::getpid()) {}
+        owner_(::getpid()) {
+    if (::chmod(path_.c_str(), 0711) != 0 || ::chdir(path_.c_str()) != 0) {
+      throw std::runtime_error("cannot work in " + path_);
+    }
+  }
   ~RunFolder() {
     if (::getpid() != owner_) return;
     // Folders a test made unreadable or unwritable are opened up first.
@@ -140,13 +151,26 @@ class RunFolder {
 
 std::string FreshTemporaryFolder() {
   static const RunFolder runFolder;
-  return MakeFolder(runFolder.path() + "/XXXXXX");
+  return MakeFolder("XXXXXX");
 }
 
 std::string WriteFixture(std::string_view bytes, const std::string& name) {
   const std::string path = FreshTemporaryFolder() + "/" + name;
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+const std::string& Sample() {
+  static const std::string copy = [] {
+    std::ifstream in(WELLO_SAMPLE, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " WELLO_SAMPLE);
+    const std::string path = WriteFixture(std::string{std::istreambuf_iterator<char>(in), {}},
+                                          std::filesystem::path(WELLO_SAMPLE).filename());
+    // Readable by any user, for the runs as another one.
+    ::chmod(std::filesystem::path(path).parent_path().c_str(), 0755);
+    return path;
+  }();
+  return copy;
 }
 
 Picture ExpectedPage(const std::vector<PlacedChar>& chars) {

@@ -49,7 +49,12 @@ platform::FileOpener FailingAt(std::string bytes, std::size_t failAt);
 // A file in a fresh temporary folder holding exactly these bytes.
 std::string WriteFixture(std::string_view bytes, const std::string& name = "fixture.txt");
 // A fresh folder of its own; all of a test program's are removed as it ends.
+// Its path is relative, and short: from the first call on, the test program
+// works in the one folder that holds them all.
 std::string FreshTemporaryFolder();
+// The source tree's sample text, copied into a temporary folder once (a
+// short name for it wherever the tree is), readable by all.
+const std::string& Sample();
 
 // One character as the page shows it.
 struct PlacedChar {

@@ -29,7 +29,7 @@ HintRun ShowWithHints(const std::string& file, const Settings& settings, const s
   const auto run = RunViewer(file, {.keys = keys, .settings = &settings});
   EXPECT_EQ(run.status, 0) << file;
   testing::internal::CaptureStderr();
-  platform::NoteSettingHints(*run.machine, platform::kWelloHintWords);
+  platform::NoteSettingHints(*run.machine, platform::WelloHintWords("wello", *run.machine));
   platform::WriteEndHints();
   return {platform::TitleHint(*run.machine), testing::internal::GetCapturedStderr()};
 }
@@ -55,6 +55,8 @@ TEST(SettingHints, TodaysTextIsHintedOnlyWhereTheSettingIsNotGivenAndAutoWouldTa
       {"ASCII with LF", "one\ntwo\n", {}, "", true},
       {"a DOS file", "one\r\ntwo\r\n", {}, "", false},
       {"a DOS file with code page umlauts", "Gr\x81\xE1" "e\r\n", {}, "", false},
+      {"NUL bytes around one UTF-8 character", std::string(1000, '\0') + "\xC3\xA4" + std::string(1000, '\0'), {}, "",
+       false},
       {"WELLO_TEXT=auto given", "one\ntwo\n", Chosen(TextMode::kAuto), "", false},
       {"WELLO_TEXT=dos given", "one\ntwo\n", Chosen(TextMode::kDos), "", false},
       {"WELLO_TEXT=utf-8 given", "one\ntwo\n", Chosen(TextMode::kUtf8), "", false},
@@ -67,13 +69,14 @@ TEST(SettingHints, TodaysTextIsHintedOnlyWhereTheSettingIsNotGivenAndAutoWouldTa
       {"a byte that is no UTF-8 at 10 KB, not read", lineFeeds + "\xFF", {}, "Esc", true},
   };
   for (const Row& row : rows) {
-    const HintRun run = ShowWithHints(WriteFixture(row.bytes, "today.txt"), row.settings, row.keys);
+    const std::string file = WriteFixture(row.bytes, "today.txt");
+    const HintRun run = ShowWithHints(file, row.settings, row.keys);
     if (row.hinted) {
       EXPECT_EQ(run.title, " (UTF-8? WELLO_TEXT=auto)") << row.name;
-      EXPECT_NE(run.endLines.find("today.txt looks like UTF-8 text; WELLO_TEXT=auto shows it as such\n"),
-                std::string::npos)
-          << row.name << ": " << run.endLines;
-      EXPECT_EQ(run.endLines.rfind("wello: /", 0), 0u) << row.name << ": the line names the program and the file";
+      // The temporary folder's name needs no quoting for the shell.
+      EXPECT_EQ(run.endLines, "wello: \"" + file + "\" looks like UTF-8 text; to show it as such: WELLO_TEXT=auto wello " +
+                                  file + "\n")
+          << row.name;
     } else {
       EXPECT_EQ(run.title, "") << row.name;
       EXPECT_EQ(run.endLines, "") << row.name;
@@ -101,16 +104,51 @@ TEST(SettingHints, ColumnsBeyondThePictureAreHintedWhereACharacterLandsThere) {
       {"WELLO_OVERSCAN=1 given", std::string(80, 'x') + "\r\n", overscanOn, false},
   };
   for (const Row& row : rows) {
-    const HintRun run = ShowWithHints(WriteFixture(row.bytes, "wide.txt"), row.settings);
+    const std::string file = WriteFixture(row.bytes, "wide.txt");
+    const HintRun run = ShowWithHints(file, row.settings);
     EXPECT_EQ(run.title, row.hinted ? " (80 cols? WELLO_OVERSCAN=1)" : "") << row.name;
-    const bool lineWritten =
-        run.endLines.find("wide.txt has characters in columns 79 and 80, beyond the picture; WELLO_OVERSCAN=1 shows "
-                           "them\n") != std::string::npos;
-    EXPECT_EQ(lineWritten, row.hinted) << row.name << ": " << run.endLines;
+    const std::string line = "wello: \"" + file +
+                             "\" has characters in columns 79 and 80, beyond the picture; to show them: "
+                             "WELLO_OVERSCAN=1 wello " + file + "\n";
+    EXPECT_EQ(run.endLines, row.hinted ? line : "") << row.name;
   }
   const HintRun both = ShowWithHints(WriteFixture(std::string(80, 'x') + "\n", "both.txt"), {});
   EXPECT_EQ(both.title, " (UTF-8? WELLO_TEXT=auto; 80 cols? WELLO_OVERSCAN=1)");
   EXPECT_EQ(std::count(both.endLines.begin(), both.endLines.end(), '\n'), 2) << both.endLines;
+}
+
+// The title at each key read: "[end]" once the viewer has found the file's
+// end, which the key read next ends, and not before.
+TEST(RunTitle, SaysEndWhileTheLastPageWaitsForItsKey) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+    std::vector<bool> atEnd;  // at each key read
+  };
+  const Row rows[] = {
+      {"two pages", std::string(3000, 'y'), "", {false, true}},
+      {"one page", "one\r\ntwo\r\n", "", {true}},
+      {"an empty file", "", "", {true}},
+      {"a byte 26 ends the file", "ab\x1A" + std::string(3000, 'y'), "", {true}},
+      {"a key ends the first page early", std::string(3000, 'y'), "Space@5,Space", {false, false, true}},
+  };
+  Settings chosen = Chosen(TextMode::kDos);
+  chosen.overscanChosen = true;
+  for (const Row& row : rows) {
+    const std::string file = WriteFixture(row.bytes, "pages.txt");
+    std::vector<bool> atEnd;
+    const auto run = RunViewer(file, {.keys = row.keys,
+                                      .atPageEnd =
+                                          [&atEnd, &file](int) {
+                                            const std::string title = platform::RunTitle(platform::TheMachine());
+                                            EXPECT_EQ(title.rfind("WELLO - \"" + file + "\"", 0), 0u) << title;
+                                            atEnd.push_back(title.ends_with(" [end]"));
+                                          },
+                                      .settings = &chosen});
+    EXPECT_EQ(run.status, 0) << row.name;
+    EXPECT_EQ(atEnd, row.atEnd) << row.name;
+  }
 }
 
 // A file that gives a few bytes a read, as a pipe does, and keeps the sizes

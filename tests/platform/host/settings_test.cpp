@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/quoted_text.h"
 #include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "tests/support/viewer_harness.h"
@@ -44,7 +45,7 @@ TEST(Settings, ABadValueEndsTheProgramOnlyAsTheGraphicsModeIsEntered) {
 class ReadSettingsTest : public testing::Test {
  protected:
   static constexpr const char* kNames[] = {"WELLO_DISPLAY", "WELLO_PACE", "WELLO_OVERSCAN", "WELLO_SCALE",
-                                           "WELLO_TEXT"};
+                                           "WELLO_TEXT", "WELLO_INK"};
   void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
   static void Clear() {
@@ -63,6 +64,7 @@ TEST_F(ReadSettingsTest, UnsetOrEmptyGivesTheDefaults) {
     EXPECT_FALSE(settings.overscan);
     EXPECT_EQ(settings.scale, platform::ScaleFilter::kSharp);
     EXPECT_EQ(settings.text, platform::TextMode::kDos);
+    EXPECT_EQ(settings.ink, platform::Ink::kGreen);
     EXPECT_FALSE(settings.textChosen || settings.overscanChosen) << (empty ? "empty" : "unset") << " is not a choice";
     EXPECT_EQ(settings.badSetting, "") << (empty ? "empty" : "unset");
   }
@@ -74,7 +76,9 @@ TEST_F(ReadSettingsTest, EachGoodValueReachesItsField) {
   ::setenv("WELLO_OVERSCAN", "1", 1);
   ::setenv("WELLO_SCALE", "nearest", 1);
   ::setenv("WELLO_TEXT", "utf-8", 1);
+  ::setenv("WELLO_INK", "amber", 1);
   platform::Settings settings = platform::ReadSettings();
+  EXPECT_EQ(settings.ink, platform::Ink::kAmber);
   EXPECT_EQ(settings.display, "terminal");
   EXPECT_TRUE(platform::IsInstant(settings.pace));
   EXPECT_TRUE(settings.overscan);
@@ -86,7 +90,11 @@ TEST_F(ReadSettingsTest, EachGoodValueReachesItsField) {
   ::setenv("WELLO_OVERSCAN", "0", 1);
   ::setenv("WELLO_SCALE", "sharp", 1);
   ::setenv("WELLO_TEXT", "dos", 1);
+  ::setenv("WELLO_INK", "white", 1);
   settings = platform::ReadSettings();
+  EXPECT_EQ(settings.ink, platform::Ink::kWhite);
+  ::setenv("WELLO_INK", "green", 1);
+  EXPECT_EQ(platform::ReadSettings().ink, platform::Ink::kGreen);
   EXPECT_EQ(settings.pace, *platform::ParsePace("4"));
   EXPECT_FALSE(settings.overscan);
   EXPECT_TRUE(settings.overscanChosen) << "the default, given: the user has chosen it";
@@ -111,6 +119,10 @@ TEST_F(ReadSettingsTest, ABadValueKeepsItsDefaultAndTheFirstOneIsReported) {
       {"WELLO_TEXT", "utf8",
        "WELLO_TEXT is \"utf8\"; it can be \"dos\", \"utf-8\" or \"auto\", or left unset for the file's bytes as "
        "they are"},
+      {"WELLO_INK", "pink",
+       "WELLO_INK is \"pink\"; it can be \"green\", \"amber\" or \"white\", or left unset for green"},
+      {"WELLO_INK", "Amber",
+       "WELLO_INK is \"Amber\"; it can be \"green\", \"amber\" or \"white\", or left unset for green"},
   };
   for (const Row& row : rows) {
     Clear();
@@ -121,6 +133,7 @@ TEST_F(ReadSettingsTest, ABadValueKeepsItsDefaultAndTheFirstOneIsReported) {
     EXPECT_FALSE(settings.overscan) << row.name;
     EXPECT_EQ(settings.scale, platform::ScaleFilter::kSharp) << row.name;
     EXPECT_EQ(settings.text, platform::TextMode::kDos) << row.name;
+    EXPECT_EQ(settings.ink, platform::Ink::kGreen) << row.name;
   }
   Clear();
   ::setenv("WELLO_SCALE", "blurred", 1);
@@ -168,8 +181,10 @@ TEST_F(ReadSettingsTest, TheMachineIsMadeFromTheRecord) {
   settings.pace = *platform::ParsePace("instant");
   settings.overscan = true;
   settings.text = platform::TextMode::kUtf8;
+  settings.ink = platform::Ink::kAmber;
   settings.badSetting = "WELLO_X is wrong";
   platform::Machine machine;
+  EXPECT_EQ(machine.dac, platform::PcPalette()) << "the DAC as the BIOS loads it, before the settings";
   int opened = 0;
   machine.openFile = [&opened](const std::string&, int& dosError) -> std::unique_ptr<platform::ByteSource> {
     ++opened;
@@ -179,6 +194,7 @@ TEST_F(ReadSettingsTest, TheMachineIsMadeFromTheRecord) {
   platform::ApplySettings(settings, machine);
   EXPECT_TRUE(platform::IsInstant(machine.pace));
   EXPECT_TRUE(machine.overscan);
+  EXPECT_EQ(machine.dac, platform::PaletteWithInk(platform::Ink::kAmber));
   EXPECT_EQ(machine.badSetting, "WELLO_X is wrong");
   int dosError = 0;
   EXPECT_EQ(machine.openFile("A.TXT", dosError), nullptr);

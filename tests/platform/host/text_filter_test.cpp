@@ -138,6 +138,8 @@ TEST(Utf8TextJudge, SaysOfAStartInPiecesWhatItSaysOfTheWhole) {
       {"a start without its continuation", "\xC3(\n", false},
       {"the replacement character itself", "\xEF\xBF\xBD\n", true},
       {"a character broken off at the end", "line\nand \xE2\x94", true},
+      {"NUL bytes around one UTF-8 character", std::string(20, '\0') + "\xC3\xA4" + std::string(20, '\0'), false},
+      {"a NUL byte in plain text with LF", "one\ntwo" + std::string(1, '\0') + "\n", false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(platform::LooksLikeUtf8Text(row.bytes), row.utf8Text) << row.name;

@@ -87,7 +87,7 @@ TEST(ShownPicture, AClearedScreenShowsBlack) {
 }
 
 TEST(PaletteToRgba, GivesThePaletteColoursOpaque) {
-  EXPECT_EQ(PaletteToRgba(std::vector<uint8_t>{kBlack, kLightGreen}),
+  EXPECT_EQ(PaletteToRgba(std::vector<uint8_t>{kBlack, kLightGreen}, PcPalette()),
             (std::vector<uint8_t>{0, 0, 0, 255, 0x55, 0xFF, 0x55, 255}));
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ink.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
@@ -59,7 +60,7 @@ TEST(ChafaPictureEncoder, DrawsInkAsGreenSymbolsInTheCellsItFallsIn) {
   char* environment[] = {term, colorTerm, nullptr};
   ChafaPictureEncoder encoder({P::kSymbols, C::kDirect}, environment);
   const PictureArea area = FitPictureToCells(80, 24, 8, 16);  // 64 x 24 cells from column 9
-  const std::string bytes = encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string bytes = encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   wello_test::TerminalScreenReader screen(80, 24);
   screen.Read(bytes);
 
@@ -103,7 +104,7 @@ TEST(ChafaPictureEncoder, DrawsWithTheSymbolClassesItIsGiven) {
     ChafaPictureEncoder encoder({P::kSymbols, C::kDirect}, environment);
     encoder.SetSymbolStyle(style);
     wello_test::TerminalScreenReader screen(80, 24);
-    screen.Read(encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16));
+    screen.Read(encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16));
     int blocks = 0, braille = 0, sextants = 0, others = 0;
     for (int row = 0; row < 24; ++row) {
       for (int column = 0; column < 80; ++column) {
@@ -146,7 +147,7 @@ TEST(ChafaPictureEncoder, LooksUpTheSymbolsChafaWouldChoose) {
     ChafaPictureEncoder encoder({P::kSymbols, colours}, environment);
     encoder.SetSymbolStyle({kSymbolBlocks | kSymbolBraille, 0.5, search});
     wello_test::TerminalScreenReader reader(100, 40);
-    reader.Read(encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16));
+    reader.Read(encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16));
     std::u32string characters;
     std::vector<bool> green;
     for (int row = 0; row < 40; ++row) {
@@ -214,9 +215,10 @@ TEST(ChafaPictureEncoder, SendsOnlyTheRowsThatChangeOverTheLastPicture) {
       if (twoInks) after[201 * kScreenWidth + 101] = 12;
       ChafaPictureEncoder encoder({P::kSymbols, C::kDirect}, environment);
       encoder.SetSymbolStyle({kSymbolBlocks | kSymbolBraille, 0.5, search});
-      const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, area, 8, 16);
-      const std::string band = encoder.Encode(after.data(), kScreenWidth, kScreenHeight, area, 8, 16, true);
-      EXPECT_TRUE(encoder.Encode(after.data(), kScreenWidth, kScreenHeight, area, 8, 16, true).empty())
+      const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
+      const std::string band = encoder.Encode(after.data(), kScreenWidth, kScreenHeight,
+                                              PcPalette(), area, 8, 16, true);
+      EXPECT_TRUE(encoder.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16, true).empty())
           << "nothing changed, nothing sent";
       wello_test::TerminalScreenReader updated(100, 40);
       shown(whole, updated);
@@ -224,7 +226,7 @@ TEST(ChafaPictureEncoder, SendsOnlyTheRowsThatChangeOverTheLastPicture) {
       ChafaPictureEncoder another({P::kSymbols, C::kDirect}, environment);
       another.SetSymbolStyle({kSymbolBlocks | kSymbolBraille, 0.5, search});
       EXPECT_EQ(shown(band, updated),
-                shown(another.Encode(after.data(), kScreenWidth, kScreenHeight, area, 8, 16), fresh));
+                shown(another.Encode(after.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16), fresh));
       if (!twoInks || search) {
         EXPECT_LT(band.size() * 4, whole.size()) << "a band of rows, not the picture";
       }
@@ -240,7 +242,7 @@ TEST(ChafaPictureEncoder, SendsPicturesInThePixelProtocols) {
   const PictureArea area{3, 2, 40, 15};
 
   ChafaPictureEncoder sixel({P::kSixel, C::kIndexed256}, environment);
-  const std::string sixelBytes = sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string sixelBytes = sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   EXPECT_TRUE(sixelBytes.starts_with("\x1b[2;3H\x1bP")) << "placed, then a device control string";
   EXPECT_TRUE(sixelBytes.ends_with("\x1b\\"));
   EXPECT_NE(sixelBytes.find("\"1;1;320;240"), std::string::npos) << "320 x 240 pixels";
@@ -250,16 +252,16 @@ TEST(ChafaPictureEncoder, SendsPicturesInThePixelProtocols) {
   // terminal's, inside the wrapped bytes, to the same place on its screen.
   ChafaPictureEncoder passed({P::kSixel, C::kIndexed256, true}, environment);
   passed.SetTmuxPaneOffset(10, 5);
-  const std::string passedBytes = passed.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string passedBytes = passed.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   EXPECT_EQ(passedBytes, "\x1b[2;3H" + WrapForTmux("\x1b[12;8H" + sixelBytes.substr(std::string("\x1b[2;3H").size())));
 
   ChafaPictureEncoder iterm({P::kIterm2, C::kDirect}, environment);
-  const std::string itermBytes = iterm.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string itermBytes = iterm.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   EXPECT_TRUE(itermBytes.starts_with("\x1b[2;3H\x1b]1337;File=")) << "placed, then an iTerm2 image";
   EXPECT_TRUE(iterm.RemovePictures().empty());
 
   ChafaPictureEncoder kitty({P::kKitty, C::kDirect}, environment);
-  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, 8, 16);
+  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, 8, 16);
   // In numbered strips of whole cell rows at least 64 pixels high, that
   // kitty does not answer.
   EXPECT_TRUE(kittyBytes.starts_with(kitty.RemovePictures() + "\x1b[2;3H\x1b_Ga=T,i=1,q=2,"));
@@ -318,11 +320,13 @@ TEST(ChafaPictureEncoder, SendsThePictureAtTheAreasPixelSizeInEveryProtocol) {
   const CellSize cell{9, 20};  // 720 x 480 pixels
 
   ChafaPictureEncoder sixel({P::kSixel, C::kIndexed256}, environment);
-  EXPECT_NE(sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height).find("\"1;1;720;480"),
+  EXPECT_NE(sixel.Encode(pixels.data(), kScreenWidth, kScreenHeight,
+                         PcPalette(), area, cell.width, cell.height).find("\"1;1;720;480"),
             std::string::npos);
 
   ChafaPictureEncoder kitty({P::kKitty, C::kDirect}, environment);
-  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height);
+  const std::string kittyBytes = kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight,
+                                              PcPalette(), area, cell.width, cell.height);
   ASSERT_NE(kittyBytes.find("f=32,s=720,v=80,c=80,r=4,"), std::string::npos) << "strips of four 20-pixel rows";
   const std::vector<uint8_t> sharp =
       ScalePictureToRgba({pixels.data(), kScreenWidth, kScreenHeight}, PcPalette(), ScaleFilter::kSharpFromTwice, 720, 480);
@@ -335,10 +339,64 @@ TEST(ChafaPictureEncoder, SendsThePictureAtTheAreasPixelSizeInEveryProtocol) {
   EXPECT_EQ(wrong, 0) << "the first strip as the sharp scale made it";
 
   ChafaPictureEncoder iterm({P::kIterm2, C::kDirect}, environment);
-  EXPECT_NE(iterm.Encode(pixels.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height)
+  EXPECT_NE(iterm.Encode(pixels.data(), kScreenWidth, kScreenHeight, PcPalette(), area, cell.width, cell.height)
                 .find("\x1b]1337;File=inline=1;width=80;height=24;preserveAspectRatio=0:"),
             std::string::npos)
       << "the image fills the area's cells";
+}
+
+// The ink is the colour the palette gives light green, in symbols in each
+// of the terminal's colour forms and in pixels; the palette as the BIOS
+// loads it is today's light green.
+TEST(ChafaPictureEncoder, DrawsTheInkInThePalettesColourInEveryForm) {
+  std::array<uint8_t, kScreenWidth * kScreenHeight> pixels{};
+  for (int y = 14; y < 28; ++y) {
+    for (int x = 8; x < 200; ++x) pixels[y * kScreenWidth + x] = kLightGreen;
+  }
+  char term[] = "TERM=xterm-256color";
+  char* environment[] = {term, nullptr};
+  const PictureArea area{1, 1, 80, 24};
+  struct Row {
+    Ink ink;
+    C colours;
+    const char* sequence;  // the ink's foreground
+  };
+  const Row rows[] = {
+      {Ink::kGreen, C::kDirect, "\x1b[38;2;85;255;85m"}, {Ink::kGreen, C::kIndexed256, "\x1b[38;5;83m"},
+      {Ink::kGreen, C::kSixteen, "\x1b[92m"},           {Ink::kAmber, C::kDirect, "\x1b[38;2;255;178;0m"},
+      {Ink::kAmber, C::kIndexed256, "\x1b[38;5;214m"},    {Ink::kAmber, C::kSixteen, "\x1b[93m"},
+      {Ink::kWhite, C::kDirect, "\x1b[38;2;255;255;255m"}, {Ink::kWhite, C::kIndexed256, "\x1b[38;5;231m"},
+      {Ink::kWhite, C::kSixteen, "\x1b[97m"},
+  };
+  for (const Row& row : rows) {
+    ChafaPictureEncoder encoder({P::kSymbols, row.colours}, environment);
+    const std::string bytes =
+        encoder.Encode(pixels.data(), kScreenWidth, kScreenHeight, PaletteWithInk(row.ink), area, 8, 16);
+    EXPECT_NE(bytes.find(row.sequence), std::string::npos) << int(row.ink) << " in " << int(row.colours);
+    for (const Row& other : rows) {
+      if (other.colours == row.colours && other.ink != row.ink) {
+        EXPECT_EQ(bytes.find(other.sequence), std::string::npos) << int(row.ink) << " in " << int(row.colours);
+      }
+    }
+  }
+  for (const Ink ink : {Ink::kGreen, Ink::kAmber, Ink::kWhite}) {
+    const Palette palette = PaletteWithInk(ink);
+    ChafaPictureEncoder kitty({P::kKitty, C::kDirect}, environment);
+    const std::vector<uint8_t> strip =
+        FirstKittyImage(kitty.Encode(pixels.data(), kScreenWidth, kScreenHeight, palette, area, 8, 16));
+    ASSERT_FALSE(strip.empty());
+    const std::vector<uint8_t> expected = ScalePictureToRgba({pixels.data(), kScreenWidth, kScreenHeight}, palette,
+                                                             ScaleFilter::kSharpFromTwice, 640, 384);
+    int wrong = 0;
+    for (std::size_t i = 0; i < strip.size(); i += 4) wrong += !std::equal(&strip[i], &strip[i + 3], &expected[i]);
+    EXPECT_EQ(wrong, 0) << "the first strip in the ink's colours, " << int(ink);
+    const Rgb colour = InkColour(ink);
+    bool inkShown = false;
+    for (std::size_t i = 0; i < strip.size(); i += 4) {
+      inkShown |= strip[i] == colour.red && strip[i + 1] == colour.green && strip[i + 2] == colour.blue;
+    }
+    EXPECT_TRUE(inkShown) << int(ink);
+  }
 }
 
 // While a page builds, a picture in pixels is sent again only in the cell
@@ -356,12 +414,16 @@ TEST(ChafaPictureEncoder, SendsPicturesInPixelsAgainOnlyWhereTheyChange) {
   const PictureArea area = FitPictureToCells(213, 59, cell.width, cell.height);  // 3840 x 2160
   for (const P protocol : {P::kKitty, P::kSixel, P::kIterm2}) {
     ChafaPictureEncoder encoder({protocol, C::kDirect}, environment);
-    const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height);
-    EXPECT_EQ(encoder.Encode(before.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height, true), "")
+    const std::string whole = encoder.Encode(before.data(), kScreenWidth, kScreenHeight,
+                                             PcPalette(), area, cell.width, cell.height);
+    EXPECT_EQ(encoder.Encode(before.data(), kScreenWidth, kScreenHeight,
+                             PcPalette(), area, cell.width, cell.height, true), "")
         << "nothing changed";
-    const std::string part = encoder.Encode(after.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height, true);
+    const std::string part = encoder.Encode(after.data(), kScreenWidth, kScreenHeight,
+                                            PcPalette(), area, cell.width, cell.height, true);
     ChafaPictureEncoder fresh({protocol, C::kDirect}, environment);
-    const std::string afterWhole = fresh.Encode(after.data(), kScreenWidth, kScreenHeight, area, cell.width, cell.height);
+    const std::string afterWhole = fresh.Encode(after.data(), kScreenWidth, kScreenHeight,
+                                                PcPalette(), area, cell.width, cell.height);
     const auto name = static_cast<int>(protocol);
     EXPECT_LT(part.size() * 8, afterWhole.size()) << name;
     EXPECT_FALSE(part.empty()) << name;
