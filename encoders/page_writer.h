@@ -42,6 +42,23 @@ class PageWriter {
   // taken. Once a write has failed, further pictures are dropped.
   void Write(const std::string& name, std::span<const uint8_t> pixels);
 
+  // What one thread encodes with, kept from picture to picture.
+  struct Encoder {
+    explicit Encoder(const platform::Palette& palette) : png(palette) {}
+    PngEncoder png;
+    std::vector<uint8_t> scanlines;
+  };
+
+  // An encoder for a thread of the caller's, in the writer's palette.
+  std::unique_ptr<Encoder> NewEncoder() const { return std::make_unique<Encoder>(palette_); }
+
+  // Encodes pixels and writes them as name on the caller's thread, with the
+  // caller's encoder, while other threads do the same; no picture is copied.
+  // Once a write has failed, further pictures are dropped.
+  void WriteWith(Encoder& encoder, const std::string& name, std::span<const uint8_t> pixels) {
+    Encode(name, pixels, encoder);
+  }
+
   // Whether a write has failed; the first failure's message is Error().
   bool Failed() const { return failed_.load(std::memory_order_acquire); }
 
@@ -56,13 +73,6 @@ class PageWriter {
     std::string name;
     std::vector<uint8_t> pixels;
   };
-  // What one thread encodes with, kept from picture to picture.
-  struct Encoder {
-    explicit Encoder(const platform::Palette& palette) : png(palette) {}
-    PngEncoder png;
-    std::vector<uint8_t> scanlines;
-  };
-
   void Encode(const std::string& name, std::span<const uint8_t> pixels, Encoder& encoder);
   void EncoderThread();
 

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-Machine* activeMachine = nullptr;
+constinit thread_local Machine* activeMachine = nullptr;
 
 Machine::Machine() = default;
 Machine::~Machine() = default;

@@ -130,8 +130,9 @@ std::string CommandTailFromArguments(int argc, const char* const* argv);
 // Runs a program's body on a machine and returns its exit status.
 int RunProgram(Machine& machine, const std::function<void()>& body);
 
-// The machine the running program acts on; set by RunProgram.
-extern Machine* activeMachine;
+// The machine the running program acts on; set by RunProgram. Each thread
+// has its own, so that programs run on many machines at once.
+extern constinit thread_local Machine* activeMachine;
 inline Machine& TheMachine() { return *activeMachine; }
 
 // A key can be read without waiting: a scan code still to come, or a key in

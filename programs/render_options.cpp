@@ -30,7 +30,10 @@ constexpr OptionRow kOptions[] = {
        o.keys = value;
        return true;
      }},
-    {"--jobs", "N", "encoder threads (default: one for each core, at most 4; 1: none)",
+    {"--jobs", "N",
+     "threads that draw and encode the pages (default: one for each core, at most 8;\n"
+     "                  1: the viewer draws and encodes each page itself; with --animate the\n"
+     "                  viewer draws and N threads encode, at most 4 by default)",
      [](RenderOptions& o, std::string_view value, std::string& error) {
        const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), o.jobs);
        if (failure == std::errc() && end == value.data() + value.size() && o.jobs >= 1 && o.jobs <= 256) return true;

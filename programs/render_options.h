@@ -14,7 +14,7 @@ namespace wello_render {
 
 struct RenderOptions {
   std::string keys;     // the key list, as --keys gives it
-  int jobs = 0;         // encoder threads; 0: one for each core, capped
+  int jobs = 0;         // drawing threads, or encoder threads for an animation; 0: one for each core, capped
   bool aspect43 = false;  // pictures in the window's 4:3 shape
   bool overscan = false;  // pictures of the whole grid, 656 x 351
   std::optional<platform::TextMode> text;  // how FILE's bytes reach the viewer, as WELLO_TEXT; else dos

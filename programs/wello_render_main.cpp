@@ -2,13 +2,16 @@
 //   wello-render [OPTION...] FILE OUTDIR      (wello-render --help lists them)
 // Each key read writes the picture to OUTDIR/page-NNN.png; an end in the
 // graphics mode writes OUTDIR/final.png; the text screen's last content goes
-// to OUTDIR/screen.txt. The viewer draws on this thread while encoder
-// threads write the pictures. The exit status is the viewer's.
+// to OUTDIR/screen.txt. The viewer runs on this thread, and the pages are
+// drawn and encoded on others (see programs/page_drawers.h), or with one
+// thread or an animation, drawn here and encoded on encoder threads. The
+// exit status is the viewer's.
 
 #include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +36,8 @@
 #include "platform/picture/shown_picture.h"
 #include "platform/program.h"
 #include "platform/screen_text.h"
+#include "programs/page_drawers.h"
+#include "programs/page_scan.h"
 #include "programs/progress_line.h"
 #include "programs/render_options.h"
 #include "viewer/usage.h"
@@ -135,21 +140,44 @@ int main(int argc, char** argv) {
   }
 
   // The picture as the pages are written: with overscan, the whole grid.
-  std::vector<uint8_t> wholeGrid;
-  const auto picture = [&](const platform::Machine& state) -> std::span<const uint8_t> {
-    const platform::IndexPicture grid = platform::MachineGrid(state, state.overscan, wholeGrid);
-    return {grid.indices, std::size_t(grid.width) * grid.height};
+  const auto picture = [](const platform::Machine& state, std::vector<uint8_t>& grid) -> std::span<const uint8_t> {
+    const platform::IndexPicture shown = platform::MachineGrid(state, state.overscan, grid);
+    return {shown.indices, std::size_t(shown.width) * shown.height};
   };
-  encoders::PageWriter writer(folder, shape, machine.dac, options.jobs > 0 ? options.jobs : encoders::DefaultJobs());
+  std::vector<uint8_t> wholeGrid;
+  // Without an animation, which watches the drawing as it goes, the viewer
+  // runs ahead without drawing and the pages are drawn on threads of their
+  // own from the characters it plotted on them; with one thread, the viewer
+  // draws each page itself.
+  const int drawingThreads = options.jobs > 0 ? options.jobs : wello_render::DefaultDrawers();
+  const bool drawnApart = !recorder && drawingThreads > 1;
+  // Drawing threads encode their own pages; the writer's threads encode
+  // what the viewer draws itself.
+  const int encoderThreads = drawnApart ? 1 : options.jobs > 0 ? options.jobs : encoders::DefaultJobs();
+  encoders::PageWriter writer(folder, shape, machine.dac, encoderThreads);
   wello_render::ProgressLine progress;
   int pages = 0;
-  host.onKeyRead = [&](const platform::Machine& state) {
-    if (writer.Failed()) platform::EndProgram(kWriteError);
-    writer.Write(encoders::PageFileName(++pages), picture(state));
-    if (writer.Failed()) platform::EndProgram(kWriteError);
-    if (recorder) recorder->KeyRead(state);
-    progress.PageDone(pages);
-  };
+  wello_render::PlottedCharacters plots;  // since the picture was last cleared
+  std::optional<wello_render::PageDrawers> drawers;
+  if (drawnApart) {
+    drawers.emplace(drawingThreads, options.overscan, picture, writer);
+    wello_render::KeepPlotsIn(&plots);
+    host.onKeyRead = [&](const platform::Machine&) {
+      if (writer.Failed()) platform::EndProgram(kWriteError);
+      drawers->Draw(++pages, plots);
+      if (writer.Failed()) platform::EndProgram(kWriteError);
+      progress.PageDone(pages);
+    };
+    host.onVideoModeSet = [&](const platform::Machine&) { plots.clear(); };
+  } else {
+    host.onKeyRead = [&](const platform::Machine& state) {
+      if (writer.Failed()) platform::EndProgram(kWriteError);
+      writer.Write(encoders::PageFileName(++pages), picture(state, wholeGrid));
+      if (writer.Failed()) platform::EndProgram(kWriteError);
+      if (recorder) recorder->KeyRead(state);
+      progress.PageDone(pages);
+    };
+  }
   if (recorder) {
     host.onPoll = [&](const platform::Machine& state) {
       recorder->Watch(state);
@@ -159,12 +187,24 @@ int main(int argc, char** argv) {
     host.onProgramEnded = [&](const platform::Machine& state) { recorder->Ended(state); };
   }
 
-  const int status = platform::RunProgram(machine, WelloProgram);
+  const int status = platform::RunProgram(machine, drawnApart ? wello_render::ScanWelloPages : WelloProgram);
+  if (drawers) {
+    drawers->Finish();
+    wello_render::KeepPlotsIn(nullptr);
+    if (drawers->DrewBeyondRightEdge()) machine.shownLess.beyondRightEdge = true;
+  }
   // Away before the report, which may go to the same terminal.
   progress.Clear();
   std::fwrite(host.errorReport.data(), 1, host.errorReport.size(), stdout);
   std::fflush(stdout);
-  if (machine.videoMode == platform::kGraphicsMode) writer.Write("final.png", picture(machine));
+  if (machine.videoMode == platform::kGraphicsMode && drawnApart) {
+    const auto last = std::make_unique<platform::Machine>();
+    wello_render::DrawLastPicture(machine, plots, *last);
+    if (last->shownLess.beyondRightEdge) machine.shownLess.beyondRightEdge = true;
+    writer.Write("final.png", picture(*last, wholeGrid));
+  } else if (machine.videoMode == platform::kGraphicsMode) {
+    writer.Write("final.png", picture(machine, wholeGrid));
+  }
   bool written = writer.Finish();
   std::string writeError = writer.Error();
   if (written) {

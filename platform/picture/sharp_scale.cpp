@@ -132,7 +132,7 @@ PixelRect PictureScale::Reach(PixelRect changed) const {
 }
 
 void PictureScale::Write(IndexPicture picture, const std::array<Rgb, 256>& palette, PixelRect region, uint8_t* out,
-                         std::size_t pitch, int bytesPerPixel) const {
+                         std::size_t pitch, int bytesPerPixel, uint8_t fourth) const {
   if (region.Empty() || picture.width != pictureWidth_ || picture.height != pictureHeight_) return;
   // Only the picture's columns that the region's output columns blend.
   const auto pictureColumn = [&](uint32_t t) { return columns_.taps[t].pixel; };
@@ -182,7 +182,7 @@ void PictureScale::Write(IndexPicture picture, const std::array<Rgb, 256>& palet
       pixel[0] = static_cast<uint8_t>((red + kHalf) / (kWeightOne * kWeightOne));
       pixel[1] = static_cast<uint8_t>((green + kHalf) / (kWeightOne * kWeightOne));
       pixel[2] = static_cast<uint8_t>((blue + kHalf) / (kWeightOne * kWeightOne));
-      if (bytesPerPixel == 4) pixel[3] = 0xFF;
+      if (bytesPerPixel == 4) pixel[3] = fourth;
       pixel += bytesPerPixel;
     }
   }

@@ -37,10 +37,11 @@ class PictureScale {
   PixelRect Reach(PixelRect changed) const;
   // Writes the output pixels of region into out, which points at the
   // region's first pixel, its lines pitch bytes apart; bytesPerPixel 3
-  // (R, G, B) or 4 (R, G, B, opaque A). Each is the pixel a scale of the
-  // whole picture gives there.
+  // (R, G, B) or 4 (R, G, B, then fourth: an opaque A, or what a format
+  // without alpha keeps there). Each is the pixel a scale of the whole
+  // picture gives there.
   void Write(IndexPicture picture, const std::array<Rgb, 256>& palette, PixelRect region, uint8_t* out,
-             std::size_t pitch, int bytesPerPixel) const;
+             std::size_t pitch, int bytesPerPixel, uint8_t fourth = 0xFF) const;
 
   struct Tap {
     int pixel;

@@ -28,6 +28,13 @@ PixelRect FitPictureToWindow(int areaWidth, int areaHeight, bool overscan) {
   return rect;
 }
 
+std::array<PixelRect, 4> BarsAroundBox(int areaWidth, int areaHeight, PixelRect box) {
+  const int right = box.x + box.width;
+  const int bottom = box.y + box.height;
+  return {PixelRect{0, 0, areaWidth, box.y}, PixelRect{0, bottom, areaWidth, areaHeight - bottom},
+          PixelRect{0, box.y, box.x, box.height}, PixelRect{right, box.y, areaWidth - right, box.height}};
+}
+
 PixelRect TextureForBox(int boxWidth, int boxHeight) {
   const int largest = std::max(boxWidth, boxHeight);
   if (largest <= kLargestTextureSide) return {0, 0, boxWidth, boxHeight};

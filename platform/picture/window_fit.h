@@ -4,6 +4,8 @@
 // between black bars; how its pixels are spread over that rectangle is
 // WELLO_SCALE's choice (see sharp_scale.h).
 
+#include <array>
+
 #include "platform/picture/pixel_rect.h"
 
 namespace platform {
@@ -18,6 +20,11 @@ inline constexpr int kLargestTextureSide = 4096;
 // The largest rectangle of the picture's shape (4:3, or with overscan the
 // whole grid's) that fits an area, centred in it.
 PixelRect FitPictureToWindow(int areaWidth, int areaHeight, bool overscan = false);
+
+// The bars of an area around a box inside it: above, below, left and right
+// of it (the last two as tall as the box), each empty where the box reaches
+// that edge. With the box they cover the area once.
+std::array<PixelRect, 4> BarsAroundBox(int areaWidth, int areaHeight, PixelRect box);
 
 // The texture that carries the picture to a box of that size: the box's own
 // size, copied pixel for pixel; a box with a side beyond kLargestTextureSide

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <sys/socket.h>
@@ -141,6 +142,18 @@ SDL_Point LargestUsefulWindow() {
   return {all.w, all.h};
 }
 
+// Asks the X server to map the window and returns at once, where SDL would
+// wait for the window manager to have framed it: the renderer (and the
+// texture, where one is used) is made meanwhile, and SDL_ShowWindow then
+// waits for the rest. Elsewhere SDL_ShowWindow alone shows it.
+void MapWithoutWaiting(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XMapRaised(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+}
+
 class WindowDisplay final : public Host {
  public:
   using Clock = std::chrono::steady_clock;
@@ -170,6 +183,9 @@ class WindowDisplay final : public Host {
   void Present(const Machine& machine);
   PixelRect FillTexture(int boxWidth, int boxHeight, IndexPicture picture, const Palette& palette, PixelRect changed,
                         bool whole);
+  bool MakeTexture(int boxWidth, int boxHeight);
+  bool DrawsIntoWindow(PixelRect box);
+  void DrawIntoWindow(const Machine& machine, IndexPicture picture, PixelRect box, PixelRect changed, bool whole);
   void SleepOnEvents(Machine& machine, int milliseconds);
 
   TerminalTextScreen terminal_;
@@ -250,8 +266,11 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   SDL_Rect usable{};  // an unknown screen gets the smallest window
   SDL_GetDisplayUsableBounds(0, &usable);
   const PixelRect size = FirstWindowSize(usable.w, usable.h);
+  // Made hidden, so that its sizes are known to the window manager when it
+  // is mapped, and shown once the renderer is ready.
   window_ = SDL_CreateWindow(RunTitle(machine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             size.width, size.height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) EndForNoWindow(SDL_GetError());
   titledFor_ = machine.shownLess;
   titledPace_ = machine.pace;
@@ -260,6 +279,7 @@ void WindowDisplay::OpenWindow(Machine& machine) {
                            std::min(size.height, kSmallestWindowHeight));
   largestWindow_ = LargestUsefulWindow();
   SDL_SetWindowMaximumSize(window_, largestWindow_.x, largestWindow_.y);
+  MapWithoutWaiting(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) EndForNoWindow(SDL_GetError());
   // The software renderer draws into the window's own pixels, which keep
@@ -268,6 +288,12 @@ void WindowDisplay::OpenWindow(Machine& machine) {
   // environment can choose another.)
   SDL_RendererInfo info{};
   keepsWindowPixels_ = SDL_GetRendererInfo(renderer_, &info) == 0 && std::string_view(info.name) == "software";
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const PixelRect box = FitPictureToWindow(outputWidth, outputHeight, machine.overscan);
+  if (!box.Empty() && !DrawsIntoWindow(box)) MakeTexture(box.width, box.height);
+  SDL_ShowWindow(window_);
 
   SDL_DisplayMode mode{};
   const bool modeKnown = SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0;
@@ -498,14 +524,28 @@ void WindowDisplay::Present(const Machine& machine) {
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   const PixelRect box = FitPictureToWindow(outputWidth, outputHeight, machine.overscan);
-  whole = whole || box != drawnBox_ || !texture_ || !keepsWindowPixels_;
+  const bool intoWindow = DrawsIntoWindow(box);
+  whole = whole || box != drawnBox_ || (!intoWindow && !texture_) || !keepsWindowPixels_;
   if (whole) {
+    // The box is drawn whole below: only the bars around it are cleared.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    for (const PixelRect& bar : BarsAroundBox(outputWidth, outputHeight, box)) {
+      if (bar.Empty()) continue;
+      const SDL_Rect rect{bar.x, bar.y, bar.width, bar.height};
+      SDL_RenderFillRect(renderer_, &rect);
+    }
     drawnBox_ = {};
+  }
+  if (intoWindow) {
+    DrawIntoWindow(machine, picture, box, changed, whole);
+    return;
   }
   if (!box.Empty()) {
     const PixelRect filled = FillTexture(box.width, box.height, picture, machine.dac, changed, whole);
+    if (whole && !texture_) {
+      const SDL_Rect rect{box.x, box.y, box.width, box.height};
+      SDL_RenderFillRect(renderer_, &rect);  // no texture to draw it with
+    }
     const SDL_Rect target{box.x, box.y, box.width, box.height};
     const bool stretched = textureSize_.width != box.width || textureSize_.height != box.height;
     if (!texture_ || filled.Empty()) {
@@ -537,17 +577,12 @@ void WindowDisplay::Present(const Machine& machine) {
 // Returns the texels written.
 PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture picture, const Palette& palette,
                                      PixelRect changed, bool whole) {
-  const PixelRect size = TextureForBox(boxWidth, boxHeight);
-  if (!texture_ || size != textureSize_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
-    if (!texture_) return {};
-    const bool stretched = size.width != boxWidth || size.height != boxHeight;
-    SDL_SetTextureScaleMode(texture_, stretched ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    textureSize_ = size;
+  if (MakeTexture(boxWidth, boxHeight)) {
     whole = true;
+  } else if (!texture_) {
+    return {};
   }
+  const PixelRect size = textureSize_;
   if (!textureScale_.Scales(scale_, picture.width, picture.height, size.width, size.height)) {
     textureScale_ = PictureScale(scale_, picture.width, picture.height, size.width, size.height);
     whole = true;
@@ -561,6 +596,85 @@ PixelRect WindowDisplay::FillTexture(int boxWidth, int boxHeight, IndexPicture p
   textureScale_.Write(picture, palette, region, static_cast<uint8_t*>(texels), static_cast<std::size_t>(pitch), 4);
   SDL_UnlockTexture(texture_);
   return region;
+}
+
+// The window's own pixels, where the software renderer draws, in a layout
+// that the scale writes: four bytes a pixel, red first, or blue first (then
+// with the palette's red and blue swapped), the fourth an alpha or unused.
+// No surface for any other layout.
+struct ScalableSurface {
+  SDL_Surface* surface = nullptr;
+  bool blueFirst = false;
+  uint8_t fourth = 0;  // as the renderer's copy leaves it: opaque, or 0 where unused
+};
+ScalableSurface ScalableWindowSurface(SDL_Window* window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return {};
+  const Uint32 format = surface->format->format;
+  const bool little = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+  if (format == SDL_PIXELFORMAT_BGRA32) return {surface, true, 0xFF};
+  if (format == SDL_PIXELFORMAT_RGBA32) return {surface, false, 0xFF};
+  if (little && format == SDL_PIXELFORMAT_RGB888) return {surface, true, 0};
+  if (little && format == SDL_PIXELFORMAT_BGR888) return {surface, false, 0};
+  return {};
+}
+
+// With the software renderer the picture is scaled straight into the
+// window's pixels, where a texture would only be copied to them: no texture
+// to make, fill and copy. Not for a box beyond the largest texture, which a
+// texture stretches.
+bool WindowDisplay::DrawsIntoWindow(PixelRect box) {
+  return keepsWindowPixels_ && !box.Empty() &&
+         TextureForBox(box.width, box.height) == PixelRect{0, 0, box.width, box.height} &&
+         ScalableWindowSurface(window_).surface != nullptr;
+}
+
+// Scales the changed part of the picture (all of it, when whole) into the
+// window's pixels in the box, and sends that part to the window system.
+void WindowDisplay::DrawIntoWindow(const Machine& machine, IndexPicture picture, PixelRect box, PixelRect changed,
+                                   bool whole) {
+  SDL_RenderFlush(renderer_);  // the bars first, drawn by the renderer
+  const ScalableSurface target = ScalableWindowSurface(window_);
+  SDL_Surface* surface = target.surface;
+  if (!surface) return;
+  if (!textureScale_.Scales(scale_, picture.width, picture.height, box.width, box.height)) {
+    textureScale_ = PictureScale(scale_, picture.width, picture.height, box.width, box.height);
+    whole = true;
+  }
+  const PixelRect region = whole ? PixelRect{0, 0, box.width, box.height} : textureScale_.Reach(changed);
+  if (region.Empty()) return;  // nothing the window shows has changed
+  Palette palette = machine.dac;
+  if (target.blueFirst) {
+    for (Rgb& colour : palette) std::swap(colour.red, colour.blue);
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const auto pitch = static_cast<std::size_t>(surface->pitch);
+  uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + (box.y + region.y) * pitch + (box.x + region.x) * 4;
+  textureScale_.Write(picture, palette, region, origin, pitch, 4, target.fourth);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  drawnBox_ = box;
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect to{box.x + region.x, box.y + region.y, region.width, region.height};
+    SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+  }
+  EndIfWindowLost();
+}
+
+// A texture for a box of that size, unless the one there is that already.
+// True when it is new.
+bool WindowDisplay::MakeTexture(int boxWidth, int boxHeight) {
+  const PixelRect size = TextureForBox(boxWidth, boxHeight);
+  if (texture_ && size == textureSize_) return false;
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+  if (!texture_) return false;
+  const bool stretched = size.width != boxWidth || size.height != boxHeight;
+  SDL_SetTextureScaleMode(texture_, stretched ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  textureSize_ = size;
+  return true;
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ check "usage screen without a display" 1 '^         WELLO Filename\.ext' --
 ! grep -q $'[\e\r]' "$work/stderr" || fail "the usage screen in a file holds escape sequences or CRs: $(od -c "$work/stderr" | head)"
 [ "$(sed -n 2p "$work/stderr")" = "WELLO, der etwas andere Text-Viewer !!       (c) WELLO " ] ||
   fail "the usage screen's title line as plain text: $(sed -n 2p "$work/stderr")"
-check "usage screen for a missing file without a display" 1 '^    Syntax:' -- "$work/missing.txt"
+check "usage screen for a missing file without a display" 1 '^    Syntax:' -- missing.txt
 check "usage screen with a display that is not there" 1 '^    Syntax:' DISPLAY="$nowhere" --
 ! grep -q '^wello:' "$work/stderr" || fail "the usage screen came with a display message"
 # Settings are checked only when the pages are to be shown.
@@ -113,8 +113,8 @@ check "an overscan setting that is neither 1 nor 0" 201 \
 check "usage screen with a scale setting that is no scale" 1 '^    Syntax:' WELLO_SCALE=smooth --
 ! grep -q '^wello:' "$work/stderr" || fail "the usage screen came with the setting's message"
 check "an ink setting that names no ink" 201 \
-  '^wello: WELLO_INK is "pink"; it can be "green", "amber" or "white"' WELLO_INK=pink -- "$work/file.txt"
-check "a good ink setting, then no display" 200 '^wello: no display' WELLO_INK=amber -- "$work/file.txt"
+  '^wello: WELLO_INK is "pink"; it can be "green", "amber" or "white"' WELLO_INK=pink -- file.txt
+check "a good ink setting, then no display" 200 '^wello: no display' WELLO_INK=amber -- file.txt
 check "usage screen with an ink setting that names no ink" 1 '^    Syntax:' WELLO_INK=pink --
 ! grep -q '^wello:' "$work/stderr" || fail "the usage screen came with the setting's message"
 
@@ -126,10 +126,10 @@ for request in "--help:wello: usage: wello FILE; the manual: man wello" \
   "--version:wello [0-9]+\.[0-9]+\.[0-9]+; the manual: man wello"; do
   word=${request%%:*}
   for environment in WELLO_TEXT=dos WELLO_PACE=fast; do
-    check "wello $word with $environment" 1 '^    Syntax:' "$environment" -- "$word" "$work/file.txt"
+    check "wello $word with $environment" 1 '^    Syntax:' "$environment" -- "$word" file.txt
     [[ $(tail -n 1 "$work/stderr") =~ ^${request#*:}$ ]] && ! grep -q 'cannot open\|WELLO_' "$work/stderr" ||
       fail "wello $word: standard error ends with '$(tail -n 1 "$work/stderr")'"
   done
 done
-make_lines 3 >"$work/--help"
-check "a file named --help, given by its path" 200 '^wello: no display' -- "$work/--help"
+make_lines 3 >./--help
+check "a file named --help, given by its path" 200 '^wello: no display' -- ./--help

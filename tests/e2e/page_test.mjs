@@ -353,13 +353,13 @@ test('a setting in the address that the program does not take: status 201, the m
 });
 
 // The native program's words on a setting's value: its line on standard
-// error, with no display to open.
+// error, with no display to open. It works in work, as wello-render does.
 function nativeRefusal(name, value) {
   const env = { ...process.env, [name]: value, TERM: 'dumb' };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const { status, stderr } = spawnSync(join(dirname(welloRender), 'wello'), [join(work, 'two-pages.txt')],
-    { env, encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 30000 });
+  const { status, stderr } = spawnSync(join(dirname(welloRender), 'wello'), ['two-pages.txt'],
+    { cwd: work, env, encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 30000 });
   return { status, said: stderr.trim().replace(/^wello: /, '') };
 }
 
@@ -653,9 +653,8 @@ test('text typed and pasted into the box is viewed as wello-render --text utf-8 
       Array.from({ length: 200 }, (_, i) => `${i + 1}: \u00e4\u00f6\u00fc \u2500\u253c\u2500 ${'wave '.repeat(i % 17)}`).join('\r\n')],
   ];
   for (const [what, keys, paste] of cases) {
-    const file = join(work, 'typed.txt');
-    writeFileSync(file, (keys + paste).replace(/\r\n/g, '\n'), 'utf8');
-    const expected = rendered(file, ['--text', 'utf-8']);
+    writeFileSync(join(work, 'typed.txt'), (keys + paste).replace(/\r\n/g, '\n'), 'utf8');
+    const expected = rendered('typed.txt', ['--text', 'utf-8']);
     const page = await openWith(null);
     await typeText(page, keys, paste);
     await page.evaluate("document.getElementById('view-text').click()");
@@ -859,7 +858,7 @@ const hintsShown = page => page.evaluate(`['text-hint', 'overscan-hint'].map(id 
 
 test('where wello-render would hint at --text auto or --overscan, the page says so beside the control; its button sets it', async () => {
   for (const name of ['today.txt', 'two-pages.txt', 'full-width.txt']) {
-    const { stderr } = spawnSync(welloRender, [join(work, name), join(work, `${name}.hinted`)], { encoding: 'utf8' });
+    const { stderr } = spawnSync(welloRender, [name, `${name}.hinted`], { cwd: work, encoding: 'utf8' });
     const expected = [/--text auto/.test(stderr), /--overscan/.test(stderr)];
     const page = await openWith(name);
     assert.deepEqual(await hintsShown(page), expected, name);

@@ -150,9 +150,10 @@ tmux send-keys -t 0 clear Enter
 # tmux that passes pictures on, inside a terminal that draws none (another
 # tmux, which passes none): the line at the end names the terminal around
 # tmux, and does not ask for passthrough, which is on.
+# Its socket is named relative to $work, as the outer one's is.
 printf 'set -g status off\nset -g allow-passthrough on\n' >"$work/inner.conf"
-inner() { tmux -S "$work/inner.sock" "$@"; }
-tmux send-keys -t 0 "clear; env -u TMUX tmux -S $work/inner.sock -f $work/inner.conf new-session 'env ENV= sh -i'" Enter
+inner() { (cd "$work" && command tmux -S inner.sock "$@"); }
+tmux send-keys -t 0 "clear; cd $work && env -u TMUX tmux -S inner.sock -f inner.conf new-session 'env ENV= sh -i'" Enter
 wait_until 30 inner has-session 2>/dev/null || fail "tmux in tmux: the inner tmux did not start"
 inner send-keys -t 0 "clear; env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $today; \
 echo \$? > $work/nested.status" Enter

@@ -15,10 +15,11 @@ need_tools setsid
 # Only root can make a link that belongs to another user.
 [ "$(id -u)" = 0 ] || { echo "skipped: giving a link to another user needs root"; exit 77; }
 start_work
+cd "$work"
 # Folders made here are written by their owner alone, whatever the caller's
 # umask.
 umask 022
-make_lines 30 >"$work/lines.txt"
+make_lines 30 >lines.txt
 another=65534
 # wello's copy, in folders only root may write; the library to plant lies in
 # one of them, where no other user could have put it.
@@ -44,7 +45,7 @@ try() {
     root-file) chmod 755 "$library" && cp "$prefix/own/planted.so" "$library/wello-window.so" ;;
   esac
   local status=0
-  DISPLAY=:wello-none WELLO_DISPLAY=window setsid "$prefix/bin/wello" "$work/lines.txt" \
+  DISPLAY=:wello-none WELLO_DISPLAY=window setsid "$prefix/bin/wello" lines.txt \
     </dev/null >/dev/null 2>"$work/stderr" || status=$?
   [ "$status" = 200 ] && [ "$(cat "$work/stderr")" = "$2" ] ||
     fail "$3: status $status, standard error: $(cat "$work/stderr")"

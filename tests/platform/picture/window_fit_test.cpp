@@ -40,6 +40,48 @@ TEST(FitPictureToWindow, OverscanKeepsTheShapeOfEachPixel) {
   EXPECT_EQ(FitPictureToWindow(1435, 1053, true), (PixelRect{0, 0, 1435, 1053}));
 }
 
+// The bars and the box cover every pixel of the area once, whichever way
+// the box sits in it.
+TEST(BarsAroundBox, WithTheBoxCoverTheAreaOnce) {
+  struct Case {
+    int width, height;
+    bool overscan;
+    int nonEmptyBars;
+  };
+  const Case cases[] = {
+      {1280, 960, false, 0}, {1280, 1024, false, 2}, {1920, 1080, false, 2}, {1000, 500, false, 2},
+      {1280, 960, true, 2},  {1435, 1053, true, 0},  {641, 481, false, 1},   {7, 3, false, 2},
+  };
+  for (const Case& c : cases) {
+    const PixelRect box = FitPictureToWindow(c.width, c.height, c.overscan);
+    std::vector<int> covered(static_cast<size_t>(c.width) * c.height);
+    const auto cover = [&](PixelRect rect) {
+      for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        for (int x = rect.x; x < rect.x + rect.width; ++x) ++covered.at(static_cast<size_t>(y) * c.width + x);
+      }
+    };
+    cover(box);
+    int nonEmpty = 0;
+    for (const PixelRect& bar : BarsAroundBox(c.width, c.height, box)) {
+      if (bar.Empty()) continue;
+      ++nonEmpty;
+      cover(bar);
+    }
+    EXPECT_EQ(nonEmpty, c.nonEmptyBars) << c.width << "x" << c.height;
+    EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](int times) { return times == 1; }))
+        << c.width << "x" << c.height << (c.overscan ? " with overscan" : "");
+  }
+}
+
+// A box off centre, one pixel short of each edge: four bars.
+TEST(BarsAroundBox, FourBarsAroundASmallerBox) {
+  const auto bars = BarsAroundBox(10, 8, {1, 2, 7, 5});
+  EXPECT_EQ(bars[0], (PixelRect{0, 0, 10, 2}));
+  EXPECT_EQ(bars[1], (PixelRect{0, 7, 10, 1}));
+  EXPECT_EQ(bars[2], (PixelRect{0, 2, 1, 5}));
+  EXPECT_EQ(bars[3], (PixelRect{8, 2, 2, 5}));
+}
+
 TEST(TextureForBox, TheBoxItselfUpToTheLargestTextureThenItsShape) {
   EXPECT_EQ(TextureForBox(1280, 960), (PixelRect{0, 0, 1280, 960}));
   EXPECT_EQ(TextureForBox(kLargestTextureSide, 3072), (PixelRect{0, 0, kLargestTextureSide, 3072}));

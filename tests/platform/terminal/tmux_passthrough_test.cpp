@@ -17,6 +17,7 @@
 
 #include "platform/host/break_signal.h"
 #include "platform/terminal/tmux_passthrough.h"
+#include "tests/support/viewer_harness.h"
 
 namespace platform {
 namespace {
@@ -28,12 +29,12 @@ TEST(WrapForTmux, DoublesEveryEscInsideOneDeviceControlString) {
 }
 
 // A tmux server of its own, stopped: it takes questions and never answers.
+// Its socket is named relative to the test's folder: a socket's path has
+// room for about 100 characters, fewer than $TMPDIR's may take.
 class StoppedTmuxServer {
  public:
   StoppedTmuxServer() {
-    std::string folder = (std::filesystem::temp_directory_path() / "wello-tmux-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot make a folder for tmux");
-    folder_ = folder;
+    folder_ = wello_test::FreshTemporaryFolder();
     socket_ = folder_ + "/server";
     if (std::system(("env -u TMUX tmux -S " + socket_ + " -f /dev/null new-session -d").c_str()) != 0) {
       throw std::runtime_error("tmux cannot start a server (scripts/install-packages --tests)");
