@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated/machine.h"
 #include "platform/host/posix_file.h"
-#include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"
 #include "viewer/wello.h"

@@ -15,8 +15,8 @@
 
 #include "encoders/animation_recorder.h"
 #include "encoders/gif_animation.h"
+#include "platform/emulated/machine.h"
 #include "platform/host/posix_file.h"
-#include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/pace.h"
 #include "platform/program.h"

@@ -27,8 +27,8 @@
 
 #include "encoders/png_chunks.h"
 #include "encoders/png_encoder.h"
+#include "platform/emulated/machine.h"
 #include "platform/host/posix_file.h"
-#include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/palette.h"
 #include "platform/program.h"

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated/machine.h"
 #include "platform/host/posix_file.h"
-#include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
 #include "platform/program.h"
 #include "platform/terminal/cell_fit.h"
-#include "platform/terminal/chafa_terminal.h"
+#include "platform/terminal/chafa_picture_encoder.h"
 #include "viewer/wello.h"
 
 namespace {

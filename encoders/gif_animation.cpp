@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "encoders/bit_writer.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/palette.h"
 #include "platform/picture/pixel_rect.h"
 

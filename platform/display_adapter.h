@@ -19,5 +19,5 @@ uint8_t BiosReadPixel(int16_t x, int16_t y);
 // The emulated machine defines the pixel services inline; the DOS program
 // has them in platform/dos/.
 #ifndef BUILD_FOR_DOS
-#include "platform/machine_adapter.h"
+#include "platform/emulated/machine_adapter.h"
 #endif

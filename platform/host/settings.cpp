@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/emulated/machine.h"
 #include "platform/host/quoted_text.h"
 #include "platform/host/setting_hints.h"
-#include "platform/machine.h"
 
 namespace platform {
 namespace {

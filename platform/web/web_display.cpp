@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/screen_text.h"
 #include "platform/picture/shown_picture.h"
-#include "platform/screen_text.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/page_text.h"
 

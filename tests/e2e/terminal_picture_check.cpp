@@ -27,10 +27,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/emulated/machine.h"
 #include "platform/host/posix_file.h"
 #include "platform/host/quoted_text.h"
 #include "platform/host/text_filter.h"
-#include "platform/machine.h"
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"

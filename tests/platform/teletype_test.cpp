@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dos_errors.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/memory/scripted_host.h"
 
 namespace {

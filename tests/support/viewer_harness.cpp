@@ -12,8 +12,8 @@
 #include <stdexcept>
 
 #include "platform/dos_errors.h"
+#include "platform/emulated/host.h"
 #include "platform/font.h"
-#include "platform/host/host.h"
 #include "platform/host/posix_file.h"
 #include "platform/host/settings.h"
 #include "platform/memory/key_script.h"

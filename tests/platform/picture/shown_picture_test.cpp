@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/display_adapter.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/palette.h"
 #include "platform/picture/pixel_rect.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/emulated/machine.h"
 #include "platform/host/posix_file.h"
-#include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"
 #include "tests/support/viewer_harness.h"

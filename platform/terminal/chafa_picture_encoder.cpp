@@ -1,4 +1,4 @@
-#include "platform/terminal/chafa_terminal.h"
+#include "platform/terminal/chafa_picture_encoder.h"
 
 #include <chafa.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/host/host.h"
+#include "platform/emulated/host.h"
 #include "platform/program.h"
 
 namespace platform {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/emulated/machine_clock.h"
 #include "platform/font.h"
-#include "platform/machine_clock.h"
 #include "platform/pace.h"
 #include "platform/palette.h"
 #include "platform/video_modes.h"

@@ -1,4 +1,4 @@
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 
 #include "platform/command_line.h"
 #include "platform/text_file.h"

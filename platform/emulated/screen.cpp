@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/emulated/host.h"
+#include "platform/emulated/machine.h"
 #include "platform/font.h"
-#include "platform/host/host.h"
-#include "platform/machine.h"
 #include "platform/teletype.h"
 
 namespace platform {

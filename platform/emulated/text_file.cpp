@@ -1,8 +1,8 @@
 #include "platform/text_file.h"
 
 #include "platform/dos_errors.h"
-#include "platform/host/host.h"
-#include "platform/machine.h"
+#include "platform/emulated/host.h"
+#include "platform/emulated/machine.h"
 #include "platform/text_file_rules.h"
 
 namespace platform {
