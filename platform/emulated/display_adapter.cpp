@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/emulated/host.h"
+#include "platform/emulated/machine_adapter.h"
 #include "platform/program.h"
 
 namespace platform {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_adapter.h"
 #include "platform/emulated/machine.h"
+#include "platform/emulated/machine_adapter.h"
 #include "platform/host/end_hints.h"
 #include "platform/host/setting_hints.h"
 #include "platform/none/missing_display.h"

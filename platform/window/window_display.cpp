@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_adapter.h"
 #include "platform/emulated/break_signal.h"
 #include "platform/emulated/machine.h"
+#include "platform/emulated/machine_adapter.h"
 #include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
 #include "platform/none/missing_display.h"
