@@ -17,7 +17,7 @@
 
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
-#include "platform/picture/window_fit.h"
+#include "platform/window/window_fit.h"
 
 namespace {
 

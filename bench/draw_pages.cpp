@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/host/posix_file.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"
 #include "viewer/wello.h"
@@ -23,6 +24,7 @@ int DrawAll(const std::string& file) {
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   int pages = 0;
   host.onKeyRead = [&](const platform::Machine&) { ++pages; };
   platform::RunProgram(machine, WelloProgram);

@@ -17,7 +17,8 @@
 #include "encoders/animation_recorder.h"
 #include "encoders/file_sink.h"
 #include "encoders/gif_animation.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/host/posix_file.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/pace.h"
 #include "platform/program.h"
@@ -34,6 +35,7 @@ struct PeriodRun {
   explicit PeriodRun(const std::string& file) {
     machine.host = &host;
     machine.commandTail = file;
+    machine.openFile = platform::OpenPosixFile;
     machine.pace = platform::kPeriodPace;
   }
 };

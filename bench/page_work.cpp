@@ -40,8 +40,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/emulated/machine.h"
 #include "platform/font.h"
-#include "platform/machine.h"
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/pc_keys.h"

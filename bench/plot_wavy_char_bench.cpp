@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "plain/plain_wavy_plot.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/screen.h"
 #include "video/video_bios.h"

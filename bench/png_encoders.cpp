@@ -27,7 +27,8 @@
 
 #include "encoders/png_chunks.h"
 #include "encoders/png_encoder.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/host/posix_file.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/palette.h"
 #include "platform/program.h"
@@ -47,6 +48,7 @@ std::vector<Page> DrawPages(const std::string& file, std::size_t limit) {
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   host.onKeyRead = [&](const platform::Machine& state) {
     pages.emplace_back(state.pixels.begin(), state.pixels.end());
     if (pages.size() == limit) platform::EndProgram(0);

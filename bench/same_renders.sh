@@ -30,6 +30,11 @@ printf 'Grüße aus Köln – „Anführung“ und ½ €\n' >"$work/in/utf8.txt
 : >"$work/in/empty.txt"
 printf 'vor dem Ende\x1anicht mehr' >"$work/in/eof.txt"
 for ((i = 0; i < 120; ++i)); do echo "Zeile $i: $(printf 'wellig %.0s' {1..9})"; done >"$work/in/long.txt"
+# The screen's commands (bell, backspace, carriage return, line feed, tab),
+# lines that wrap at column 80 and one that fills it exactly, and a folder.
+printf 'bell\a back\b\bspace\rreturn\nfeed\n\ttab' >"$work/in/commands.txt"
+printf '%0200d\n%080d%0165d' 0 0 0 >"$work/in/wrap.txt"
+mkdir -p "$work/in/folder"
 
 # One case a line: a name, then wello-render's arguments (FILE last; OUTDIR
 # is added).
@@ -58,6 +63,13 @@ cases=(
   "animate-aspect --animate @GIF --aspect 4:3 --pace 30 utf8.txt"
   "animate-overscan-pages --animate @GIF --overscan --hold 2.5 --keys Space,Space,Space,Esc long.txt"
   "animate-instant --animate @GIF --pace instant --keys Space,Space,Space,Esc long.txt"
+  "commands commands.txt"
+  "wrap wrap.txt"
+  "break --keys Break long.txt"
+  "break-at-read --keys Break@100 long.txt"
+  "period-pace --pace period --keys Space@1500ms long.txt"
+  "usage-question /?"
+  "folder folder"
 )
 
 # Runs one build on one case into its own folder: out/ (the pictures and

@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/host/posix_file.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
 #include "platform/program.h"
 #include "platform/terminal/cell_fit.h"
-#include "platform/terminal/chafa_terminal.h"
+#include "platform/terminal/chafa_picture_encoder.h"
 #include "viewer/wello.h"
 
 namespace {
@@ -35,6 +36,7 @@ Picture FirstPage(const std::string& file) {
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   Picture picture{};
   host.onKeyRead = [&](const platform::Machine& state) {
     picture = state.pixels;
@@ -52,6 +54,7 @@ std::vector<Picture> BuildingUp(const std::string& file) {
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   std::vector<Picture> pictures;
   long polls = 0;
   host.onPoll = [&](const platform::Machine& state) {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "encoders/animation_writer.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/picture/shown_picture.h"
 
 namespace encoders {

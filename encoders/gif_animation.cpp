@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "encoders/bit_writer.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/palette.h"
 #include "platform/picture/pixel_rect.h"
 

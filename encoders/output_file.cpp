@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "encoders/file_identity.h"
 #include "encoders/temporary_files.h"
 
 namespace encoders {
@@ -20,7 +21,7 @@ namespace {
 int SameAsOwnOutput(const struct stat& status) {
   for (const int own : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat ownStatus {};
-    if (::fstat(own, &ownStatus) == 0 && ownStatus.st_dev == status.st_dev && ownStatus.st_ino == status.st_ino) {
+    if (::fstat(own, &ownStatus) == 0 && IdentityOf(ownStatus) == IdentityOf(status)) {
       return own;
     }
   }
@@ -84,8 +85,8 @@ OutputFile::Opened OutputFile::Open(const std::string& path, std::string& error)
   // links lead, so that the rename replaces the file and keeps the links.
   std::string target = path;
   if (exists) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), std::free);
-    if (resolved) target = resolved.get();
+    const std::string resolved = ResolvedPath(path);
+    if (!resolved.empty()) target = resolved;
   }
   const auto [folder, name] = FolderAndName(target);
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "encoders/file_identity.h"
 #include "encoders/temporary_files.h"
 
 namespace encoders {
@@ -87,8 +88,7 @@ bool OutputFolder::Open(const std::string& path, std::string& error) {
     error = "cannot make the folder " + path + ": " + std::strerror(reason);
     return false;
   }
-  device_ = status.st_dev;
-  inode_ = status.st_ino;
+  identity_ = IdentityOf(status);
   // Held until the process ends, however it ends: a run that removed the
   // earlier files while another wrote would remove that run's pages.
   if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
@@ -100,18 +100,15 @@ bool OutputFolder::Open(const std::string& path, std::string& error) {
 }
 
 bool OutputFolder::Holds(const std::string& path) const {
-  const auto isThisFolder = [this](const std::string& folder) {
-    struct stat status {};
-    return ::stat(folder.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
-  };
+  const auto isThisFolder = [this](const std::string& folder) { return IdentityOfPath(folder) == identity_; };
   const auto holds = [&](const std::string& candidate) {
     const auto [folder, name] = FolderAndName(candidate);
     return (IsOwnName(name) || IsTemporaryName(name)) && isThisFolder(folder);
   };
   if (holds(path)) return true;
   // Where its links lead: the run would replace that file.
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), std::free);
-  return resolved && holds(resolved.get());
+  const std::string resolved = ResolvedPath(path);
+  return !resolved.empty() && holds(resolved);
 }
 
 bool OutputFolder::Write(const std::string& name, std::span<const uint8_t> bytes, std::string& error) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "encoders/file_identity.h"
+
 namespace encoders {
 
 // The name of the picture of a page: page-001.png, ..., page-1000.png.
@@ -60,8 +62,7 @@ class OutputFolder {
 
   std::string path_;
   int descriptor_ = -1;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  FileIdentity identity_;
   std::mutex mutex_;
   // The pages written: every number up to highestPage_ but the few written
   // out of order or not at all, so that memory does not grow with the pages.

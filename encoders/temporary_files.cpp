@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "encoders/file_identity.h"
+
 namespace encoders {
 
 namespace {
@@ -52,15 +54,11 @@ void Forget(Registry& registry, int folder, const std::string& temporary) {
   });
 }
 
-bool SameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // Whether name in folder is still the file open as file.
 bool StillNamed(int folder, const std::string& name, int file) {
   struct stat opened {}, named {};
   return ::fstat(file, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         SameFile(opened, named);
+         IdentityOf(opened) == IdentityOf(named);
 }
 
 // Takes the writer's lock on a temporary just made. False when a sweeper
@@ -186,7 +184,7 @@ void RemoveIfAbandoned(int folder, const std::string& entry) {
   // system: refused while the writer holds its own, and, taken in the moment
   // after a writer made the file, it makes that writer take another name.
   // The file is removed only while it is still the one locked.
-  if (::fstat(file, &opened) == 0 && SameFile(opened, named) && ::flock(file, LOCK_SH | LOCK_NB) == 0 &&
+  if (::fstat(file, &opened) == 0 && IdentityOf(opened) == IdentityOf(named) && ::flock(file, LOCK_SH | LOCK_NB) == 0 &&
       StillNamed(folder, entry, file)) {
     ::unlinkat(folder, entry.c_str(), 0);
   }

@@ -15,9 +15,3 @@ void BiosWritePixel(int16_t x, int16_t y, uint8_t colour);
 uint8_t BiosReadPixel(int16_t x, int16_t y);
 
 }  // namespace platform
-
-// The emulated machine defines the pixel services inline; the DOS program
-// has them in platform/dos/.
-#ifndef BUILD_FOR_DOS
-#include "platform/machine_adapter.h"
-#endif

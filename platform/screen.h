@@ -7,15 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/teletype.h"
+
 namespace platform {
 
 struct Machine;
-
-// The characters that the screen output takes as commands rather than glyphs.
-inline constexpr uint8_t kBell = 7;
-inline constexpr uint8_t kBackspace = 8;
-inline constexpr uint8_t kLineFeed = 10;
-inline constexpr uint8_t kCarriageReturn = 13;
 
 // Text colour c: attribute bits 0-3 become c mod 16, blink (bit 7) is set
 // when c is above 15.

@@ -2,36 +2,12 @@
 // Buffered text-file input: a file read strictly forward through a 128-byte
 // buffer, with an end-of-file test and a pending I/O error number.
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <span>
 #include <string_view>
 
+#include "platform/text_file_rules.h"
+
 namespace platform {
-
-inline constexpr uint8_t kEndOfFileMark = 26;
-inline constexpr std::size_t kFileBufferSize = 128;
-
-// Where a file's bytes come from. A read fills at most the span and returns
-// how many bytes it gave (0 at the end), or an error as a DOS error number.
-class ByteSource {
- public:
-  struct Result {
-    std::size_t count = 0;
-    int dosError = 0;
-  };
-  virtual ~ByteSource() = default;
-  virtual Result Read(std::span<uint8_t> into) = 0;
-};
-
-struct TextFile {
-  std::unique_ptr<ByteSource> source;
-  std::array<uint8_t, kFileBufferSize> buffer{};
-  std::size_t position = 0;
-  std::size_t end = 0;
-};
 
 // Opens a file for reading, never for writing. A failure leaves its error
 // number pending.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/terminal/chafa_terminal.h"
+#include "platform/terminal/chafa_picture_encoder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "encoders/page_writer.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "programs/page_scan.h"
 
 namespace wello_render {

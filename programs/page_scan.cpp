@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/display_adapter.h"
+#include "platform/emulated/machine.h"
 #include "platform/font.h"
-#include "platform/machine.h"
 #include "platform/screen.h"
 
 // The page loop as built for the scan (see CMakeLists.txt) calls these.

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "platform/command_line.h"
-#include "platform/host/break_signal.h"
+#include "platform/emulated/break_signal.h"
+#include "platform/emulated/machine.h"
 #include "platform/host/display_choice.h"
 #include "platform/host/end_hints.h"
 #include "platform/host/help_request.h"
 #include "platform/host/posix_file.h"
 #include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
-#include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/program.h"
 #include "programs/displays.h"

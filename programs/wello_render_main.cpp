@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "encoders/animation_recorder.h"
+#include "encoders/file_identity.h"
 #include "encoders/file_sink.h"
 #include "encoders/gif_animation.h"
 #include "encoders/output_file.h"
@@ -25,17 +26,17 @@
 #include "encoders/page_writer.h"
 #include "encoders/temporary_files.h"
 #include "platform/command_line.h"
-#include "platform/display_adapter.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/machine_adapter.h"
+#include "platform/emulated/screen_text.h"
 #include "platform/host/end_hints.h"
 #include "platform/host/posix_file.h"
 #include "platform/host/quoted_text.h"
 #include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
-#include "platform/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/picture/shown_picture.h"
 #include "platform/program.h"
-#include "platform/screen_text.h"
 #include "programs/page_drawers.h"
 #include "programs/page_scan.h"
 #include "programs/progress_line.h"
@@ -55,9 +56,8 @@ int Usage(const std::string& message) {
 }
 
 bool SameFile(const std::string& one, const std::string& other) {
-  struct stat first {}, second {};
-  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  const std::optional<encoders::FileIdentity> first = encoders::IdentityOfPath(one);
+  return first && first == encoders::IdentityOfPath(other);
 }
 
 constexpr const char* kOwnFiles = "one of OUTDIR's own files (page-NNN.png, final.png, screen.txt), which the run "

@@ -7,6 +7,12 @@
 
 #include "platform/display_adapter.h"
 
+// The emulated machine's pixel services are inline, so that the viewer's
+// loops hold them; the DOS program has them in platform/dos/.
+#ifndef BUILD_FOR_DOS
+#include "platform/emulated/machine_adapter.h"
+#endif
+
 // Selects a video mode; selecting the graphics mode clears the picture.
 inline void SetVideoMode(uint8_t Mode) { platform::BiosSetVideoMode(Mode); }
 

@@ -1,7 +1,6 @@
-// The DOS program's start and end: the run-time's handlers installed, the
-// screen taken as it is found, the viewer run, and the end through DOS with
-// the exit status (the vector of INT 1Bh put back first: DOS restores only
-// its own ones).
+// The DOS program's run-time: its handlers installed, and the end through
+// DOS with the exit status (the vector of INT 1Bh put back first: DOS
+// restores only its own ones).
 
 #include "platform/program.h"
 
@@ -11,7 +10,6 @@
 #include "platform/display_adapter.h"
 #include "platform/dos/dos_program.h"
 #include "platform/dos/real_mode.h"
-#include "viewer/wello.h"
 
 extern "C" {
 void DosBreakHandler();
@@ -19,7 +17,6 @@ void DosCriticalErrorHandler();
 // The command tail in the program segment prefix: its length, then its
 // characters (see dos.ld).
 extern const uint8_t dos_command_tail[128];
-[[noreturn]] void DosMain();
 }
 
 namespace platform {
@@ -84,10 +81,3 @@ std::string_view FirstArgument() {
 }
 
 }  // namespace platform
-
-void DosMain() {
-  platform::dos::InstallHandlers();
-  platform::dos::StartScreen();
-  WelloProgram();
-  platform::EndProgram(0);
-}

@@ -10,14 +10,13 @@
 #include "platform/dos/dos_program.h"
 #include "platform/dos/real_mode.h"
 #include "platform/font.h"
-#include "platform/program.h"
+#include "platform/teletype.h"
 
 namespace platform {
 namespace {
 
 using dos::VideoBios;
 
-constexpr int kBreakStatus = 255;
 constexpr uint16_t kColourTextSegment = 0xB800;
 constexpr uint16_t kMonochromeTextSegment = 0xB000;
 constexpr uint8_t kMonochromeTextMode = 7;
@@ -25,7 +24,6 @@ constexpr uint8_t kLastStandardTextMode = 3;
 constexpr uint16_t kBiosDataSegment = 0x40;
 constexpr uint16_t kBiosScreenColumns = 0x4A;
 constexpr uint16_t kBiosScreenLastRow = 0x84;
-constexpr uint8_t kBlinkBit = 0x80;
 
 int screenColumns = kTextColumns;
 int screenRows = kTextRows;
@@ -49,13 +47,9 @@ void DrawGlyphAtCursor(uint8_t character) {
   }
 }
 
-// At the bottom a line end moves everything up one line; the new line is
-// blank in the attribute in force (background 0 in the picture).
-void LineFeed() {
-  if (cursorRow < screenRows) {
-    ++cursorRow;
-    return;
-  }
+// Everything one line up; the new line is blank in the attribute in force
+// (background 0 in the picture).
+void ScrollUp() {
   if (DrawsGlyphs()) {
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {
@@ -71,36 +65,6 @@ void LineFeed() {
   }
 }
 
-void OutputCharacter(uint8_t character) {
-  switch (character) {
-    case kBell: {
-      constexpr uint16_t kTeletypeBell = 0x0E00 | kBell;
-      VideoBios(kTeletypeBell);
-      break;
-    }
-    case kBackspace:
-      if (cursorColumn > 1) --cursorColumn;
-      break;
-    case kLineFeed:
-      LineFeed();
-      break;
-    case kCarriageReturn:
-      cursorColumn = 1;
-      break;
-    default:
-      if (DrawsGlyphs()) {
-        DrawGlyphAtCursor(character);
-      } else {
-        dos::PokeText(static_cast<uint16_t>(((cursorRow - 1) * screenColumns + cursorColumn - 1) * 2),
-                      static_cast<uint16_t>(attribute << 8 | character));
-      }
-      if (++cursorColumn > screenColumns) {
-        cursorColumn = 1;
-        LineFeed();
-      }
-  }
-}
-
 // The text screen's cursor follows the output; the picture has none.
 void PlaceCursor() {
   if (dos::CurrentVideoMode() == kGraphicsMode) return;
@@ -108,18 +72,37 @@ void PlaceCursor() {
   VideoBios(kSetCursor, 0, 0, static_cast<uint16_t>((cursorRow - 1) << 8 | (cursorColumn - 1)));
 }
 
-void WriteChecked(std::string_view text, bool withLineEnd) {
-  // With an error pending nothing is written and the output check stops the
-  // program.
-  if (dos::PendingIoError() != 0) RuntimeError(dos::PendingIoError());
-  for (const char character : text) OutputCharacter(static_cast<uint8_t>(character));
-  if (withLineEnd) {
-    OutputCharacter(kCarriageReturn);
-    OutputCharacter(kLineFeed);
+// The real machine's cells: text video memory, or glyphs in the picture.
+struct VideoMemoryCells {
+  static int& Column() { return cursorColumn; }
+  static int& Row() { return cursorRow; }
+  static int Columns() { return screenColumns; }
+  static int Rows() { return screenRows; }
+  static void Put(uint8_t character) {
+    if (DrawsGlyphs()) {
+      DrawGlyphAtCursor(character);
+    } else {
+      dos::PokeText(static_cast<uint16_t>(((cursorRow - 1) * screenColumns + cursorColumn - 1) * 2),
+                    static_cast<uint16_t>(attribute << 8 | character));
+    }
   }
-  PlaceCursor();
-  dos::ActOnBreak();
-}
+  static void ScrollUp() { platform::ScrollUp(); }
+  static void Bell() {
+    constexpr uint16_t kTeletypeBell = 0x0E00 | kBell;
+    VideoBios(kTeletypeBell);
+  }
+  static void Written(uint8_t) {}
+  static void WritesDone() { PlaceCursor(); }
+  static int PendingIoError() { return dos::PendingIoError(); }
+  static bool TakeBreak() {
+    if (!dos::dos_break_pressed) return false;
+    dos::dos_break_pressed = 0;
+    return true;
+  }
+  static void DropTypeAhead() { dos::DropTypeAhead(); }
+};
+
+VideoMemoryCells cells;
 
 }  // namespace
 
@@ -141,34 +124,17 @@ void dos::StartScreen() {
   attribute = static_cast<uint8_t>((VideoBios(kReadCharacterAndAttribute).ax >> 8) & ~kBlinkBit);
 }
 
-void dos::ActOnBreak() {
-  if (!dos_break_pressed) return;
-  dos_break_pressed = 0;
-  DropTypeAhead();
-  for (const uint8_t character : {uint8_t{'^'}, uint8_t{'C'}, kCarriageReturn, kLineFeed}) {
-    OutputCharacter(character);
-  }
-  PlaceCursor();
-  EndProgram(kBreakStatus);
-}
+void dos::ActOnBreak() { TeletypeActOnBreak(cells); }
 
-void SetTextColour(uint8_t colour) {
-  attribute = static_cast<uint8_t>((attribute & 0x70) | (colour & 0x0F) | (colour > 15 ? kBlinkBit : 0));
-}
+void SetTextColour(uint8_t colour) { attribute = WithTextColour(attribute, colour); }
 
-void SetBackgroundColour(uint8_t colour) {
-  attribute = static_cast<uint8_t>((attribute & 0x8F) | ((colour & 0x07) << 4));
-}
+void SetBackgroundColour(uint8_t colour) { attribute = WithBackgroundColour(attribute, colour); }
 
-void MoveCursor(int column, int row) {
-  if (column < 1 || column > screenColumns || row < 1 || row > screenRows) return;
-  cursorColumn = column;
-  cursorRow = row;
-}
+void MoveCursor(int column, int row) { TeletypeMoveCursor(cells, column, row); }
 
-void WriteText(std::string_view text) { WriteChecked(text, false); }
+void WriteText(std::string_view text) { TeletypeWrite(cells, text, false); }
 
-void WriteLine(std::string_view text) { WriteChecked(text, true); }
+void WriteLine(std::string_view text) { TeletypeWrite(cells, text, true); }
 
 void DrawTextThroughVideoBios() { textThroughVideoBios = true; }
 

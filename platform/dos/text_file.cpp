@@ -1,7 +1,7 @@
 // The file on the real machine: opened and read through DOS, 128 bytes a
-// read, with the same buffer, end-of-file test and pending error as on the
-// emulated machine. A disk error is reported by DOS's critical-error handler
-// (startup.asm), which fails the call; its code becomes the error 150 + code.
+// read, by the same rules as on every machine. A disk error is reported by
+// DOS's critical-error handler (startup.asm), which fails the call; its code
+// becomes the error 150 + code.
 // A character device is read only as far as it has input ready, so that the
 // keys still reach the viewer while it has none; the console's input is the
 // keyboard, whose keys are the viewer's, so the console gives the file none.
@@ -16,6 +16,7 @@
 #include "platform/dos/real_mode.h"
 #include "platform/dos_errors.h"
 #include "platform/keyboard.h"
+#include "platform/text_file_rules.h"
 
 namespace platform {
 namespace {
@@ -108,30 +109,12 @@ class CharacterDevice final : public ByteSource {
   bool endedByKey_ = false;
 };
 
-// Fills the used-up buffer from the file; a failed read leaves the buffer
-// empty and its error pending.
-void Refill(TextFile& file) {
-  file.position = 0;
-  file.end = 0;
-  if (!file.source) {
-    pendingIoError = kDosInvalidHandle;
-    return;
-  }
-  const ByteSource::Result result = file.source->Read(file.buffer);
-  if (result.dosError != 0) {
-    pendingIoError = result.dosError;
-    return;
-  }
-  file.end = result.count;
-}
-
 }  // namespace
 
 int dos::PendingIoError() { return pendingIoError; }
 
 void OpenForReading(TextFile& file, std::string_view name) {
-  file.position = 0;
-  file.end = 0;
+  StartReading(file);
   // DOS takes the name ended by a zero byte.
   std::array<char, kMaxFileNameLength + 1> path{};
   std::copy_n(name.begin(), std::min(name.size(), kMaxFileNameLength), path.begin());
@@ -149,23 +132,10 @@ void OpenForReading(TextFile& file, std::string_view name) {
   }
 }
 
-int TakeIoResult() {
-  const int error = pendingIoError;
-  pendingIoError = 0;
-  return error;
-}
+int TakeIoResult() { return TakePendingIoError(pendingIoError); }
 
-uint8_t ReadCharacter(TextFile& file) {
-  if (pendingIoError != 0) return kEndOfFileMark;
-  if (file.position >= file.end) Refill(file);
-  return file.position < file.end ? file.buffer[file.position++] : kEndOfFileMark;
-}
+uint8_t ReadCharacter(TextFile& file) { return NextCharacter(file, {pendingIoError}); }
 
-bool AtEndOfFile(TextFile& file) {
-  if (pendingIoError != 0) return false;
-  if (file.position >= file.end) Refill(file);
-  if (pendingIoError != 0) return true;  // the failed refill left nothing to read
-  return file.position >= file.end || file.buffer[file.position] == kEndOfFileMark;
-}
+bool AtEndOfFile(TextFile& file) { return EndOfFileReached(file, {pendingIoError}); }
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/host.h"
+#include "platform/emulated/host.h"
 #include "platform/host/settings.h"
 
 namespace platform {

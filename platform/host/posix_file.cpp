@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "platform/dos_errors.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/machine_clock.h"
 #include "platform/host/quoted_text.h"
-#include "platform/machine.h"
-#include "platform/machine_clock.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/text_file.h"
 
 namespace platform {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 
 namespace platform {
 

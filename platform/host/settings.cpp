@@ -1,14 +1,12 @@
 #include "platform/host/settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
+#include "platform/emulated/machine.h"
 #include "platform/host/quoted_text.h"
 #include "platform/host/setting_hints.h"
-#include "platform/machine.h"
-#include "platform/program.h"
 
 namespace platform {
 namespace {
@@ -98,12 +96,6 @@ void ApplySettings(const Settings& settings, Machine& machine) {
   machine.shownLess.watchRightEdge = !settings.overscanChosen;
   if (!settings.textChosen) machine.openFile = WatchedForUtf8Text(std::move(machine.openFile), machine.shownLess);
   machine.badSetting = settings.badSetting;
-}
-
-void EndOnBadSetting(Machine& machine) {
-  if (machine.badSetting.empty()) return;
-  std::fprintf(stderr, "wello: %s\n", machine.badSetting.c_str());
-  EndProgram(kBadSettingStatus);
 }
 
 }  // namespace platform

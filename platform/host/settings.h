@@ -12,14 +12,11 @@
 #include "platform/host/text_filter.h"
 #include "platform/ink.h"
 #include "platform/pace.h"
-#include "platform/picture/sharp_scale.h"
+#include "platform/picture/scale_filter.h"
 
 namespace platform {
 
 struct Machine;
-
-// The status for a setting whose value is not one of its good ones.
-inline constexpr int kBadSettingStatus = 201;
 
 struct Settings {
   // WELLO_DISPLAY: the name of a row of the table of displays; empty for
@@ -57,8 +54,5 @@ Settings ReadSettings();
 // graphics mode is entered.
 void ApplySettings(const Settings& settings, Machine& machine);
 
-// Ends the program on a held bad setting: "wello: MESSAGE" on standard
-// error, and the bad-setting status. Made as the graphics mode is entered.
-void EndOnBadSetting(Machine& machine);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/memory/scripted_host.h"
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/pace.h"
 #include "platform/pc_keys.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/host/host.h"
+#include "platform/emulated/host.h"
 #include "platform/memory/key_script.h"
 
 namespace platform {

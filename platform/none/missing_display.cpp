@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/program.h"
-#include "platform/tty/terminal_text_screen.h"
+#include "platform/tty/text_screen.h"
 
 namespace platform {
 namespace {

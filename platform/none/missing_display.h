@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/host.h"
+#include "platform/emulated/host.h"
 
 namespace platform {
 

@@ -14,17 +14,9 @@
 
 #include "platform/palette.h"
 #include "platform/picture/pixel_rect.h"
+#include "platform/picture/scale_filter.h"
 
 namespace platform {
-
-enum class ScaleFilter {
-  kSharp,
-  kNearest,  // each output pixel shows the picture pixel under its centre
-  // Sharp along an axis grown at least twice, nearest along one grown less,
-  // where the one-pixel blend at each edge would leave thin strokes no pure
-  // pixel at all.
-  kSharpFromTwice,
-};
 
 struct IndexPicture {
   const uint8_t* indices = nullptr;  // width * height, line by line

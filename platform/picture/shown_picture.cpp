@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/display_adapter.h"
+#include "platform/emulated/machine_adapter.h"
 #include "platform/palette.h"
 
 namespace platform {

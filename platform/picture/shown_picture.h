@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/picture/pixel_rect.h"
 #include "platform/picture/sharp_scale.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/pace.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/display_adapter.h"
+#include "platform/emulated/machine_adapter.h"
 
 namespace platform {
 namespace {

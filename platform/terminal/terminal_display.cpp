@@ -10,22 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_adapter.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/machine_adapter.h"
 #include "platform/host/end_hints.h"
 #include "platform/host/setting_hints.h"
-#include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/pc_keys.h"
 #include "platform/picture/shown_picture.h"
 #include "platform/program.h"
 #include "platform/terminal/cell_fit.h"
-#include "platform/terminal/chafa_terminal.h"
+#include "platform/terminal/chafa_picture_encoder.h"
+#include "platform/terminal/terminal_database.h"
 #include "platform/terminal/terminal_title.h"
 #include "platform/terminal/tmux_passthrough.h"
 #include "platform/terminal/usual_dot_symbols.h"
+#include "platform/tty/input.h"
 #include "platform/tty/raw_terminal.h"
-#include "platform/tty/terminal_input.h"
-#include "platform/tty/terminal_text_screen.h"
+#include "platform/tty/text_screen.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/host/break_signal.h"
+#include "platform/emulated/break_signal.h"
 #include "platform/terminal/terminal_capabilities.h"
 
 namespace platform {

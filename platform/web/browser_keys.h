@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/sdl_keys/sdl_keys.h"
 
 namespace platform {

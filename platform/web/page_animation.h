@@ -23,7 +23,7 @@
 #include "encoders/animation_writer.h"
 #include "encoders/gif_animation.h"
 #include "encoders/memory_sink.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 
 namespace platform {
 

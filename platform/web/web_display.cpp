@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/screen_text.h"
 #include "platform/picture/shown_picture.h"
-#include "platform/screen_text.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/page_animation.h"
 #include "platform/web/page_text.h"

@@ -19,20 +19,20 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_adapter.h"
-#include "platform/host/break_signal.h"
+#include "platform/emulated/break_signal.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/machine_adapter.h"
 #include "platform/host/setting_hints.h"
 #include "platform/host/settings.h"
-#include "platform/machine.h"
 #include "platform/none/missing_display.h"
 #include "platform/palette.h"
 #include "platform/pc_keys.h"
 #include "platform/picture/pixel_rect.h"
 #include "platform/picture/sharp_scale.h"
 #include "platform/picture/shown_picture.h"
-#include "platform/picture/window_fit.h"
 #include "platform/sdl_keys/sdl_keys.h"
-#include "platform/tty/terminal_text_screen.h"
+#include "platform/tty/text_screen.h"
+#include "platform/window/window_fit.h"
 #include "platform/window/window_systems.h"
 
 namespace platform {

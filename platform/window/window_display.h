@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/host/host.h"
+#include "platform/emulated/host.h"
 #include "platform/host/settings.h"
 
 namespace platform {

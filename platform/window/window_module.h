@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host/host.h"
+#include "platform/emulated/host.h"
 #include "platform/host/settings.h"
 
 namespace platform {

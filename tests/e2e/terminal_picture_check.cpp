@@ -27,9 +27,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/emulated/machine.h"
+#include "platform/host/posix_file.h"
 #include "platform/host/quoted_text.h"
 #include "platform/host/text_filter.h"
-#include "platform/machine.h"
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"
@@ -75,6 +76,7 @@ bool PagePicture(const std::string& file, const std::string& keys, Picture& pict
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   const char* text = std::getenv("WELLO_TEXT");
   const std::optional<platform::TextMode> mode = platform::ParseTextMode(text ? text : "");
   if (!mode) {

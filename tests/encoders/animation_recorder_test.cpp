@@ -14,7 +14,8 @@
 #include "encoders/animation_writer.h"
 #include "encoders/file_sink.h"
 #include "encoders/gif_animation.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/host/posix_file.h"
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/pace.h"
@@ -71,6 +72,7 @@ Recorded Record(const std::string& file, const std::string& keys, const platform
   platform::Machine machine;
   machine.host = &host;
   machine.commandTail = file;
+  machine.openFile = platform::OpenPosixFile;
   machine.pace = pace;
   machine.overscan = shape.overscan;
   std::vector<uint8_t> grid;

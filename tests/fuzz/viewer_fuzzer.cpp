@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"
 #include "platform/text_file.h"

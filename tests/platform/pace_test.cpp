@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/emulated/machine.h"
 #include "platform/font.h"
-#include "platform/machine.h"
 #include "platform/pace.h"
 #include "tests/support/viewer_harness.h"
 

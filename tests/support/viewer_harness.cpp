@@ -12,8 +12,9 @@
 #include <stdexcept>
 
 #include "platform/dos_errors.h"
+#include "platform/emulated/host.h"
 #include "platform/font.h"
-#include "platform/host/host.h"
+#include "platform/host/posix_file.h"
 #include "platform/host/settings.h"
 #include "platform/memory/key_script.h"
 #include "platform/memory/scripted_host.h"
@@ -59,7 +60,7 @@ ViewerRun RunViewer(const std::string& commandTail, const RunOptions& options) {
   machine.host = &host;
   machine.commandTail = commandTail;
   machine.cursorRow = options.startCursorRow;
-  if (options.openFile) machine.openFile = options.openFile;
+  machine.openFile = options.openFile ? options.openFile : platform::OpenPosixFile;
   machine.pace = options.pace;
   machine.badSetting = options.badSetting;
   if (options.settings) platform::ApplySettings(*options.settings, machine);

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/emulated/host.h"
+#include "platform/emulated/machine.h"
 #include "platform/host/settings.h"
-#include "platform/machine.h"
 
 namespace wello_test {
 

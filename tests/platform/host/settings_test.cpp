@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/emulated/machine.h"
 #include "platform/host/quoted_text.h"
 #include "platform/host/settings.h"
-#include "platform/machine.h"
 #include "tests/support/viewer_harness.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display_adapter.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/machine_adapter.h"
 #include "platform/palette.h"
 #include "platform/picture/pixel_rect.h"
 

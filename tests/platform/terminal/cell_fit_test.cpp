@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/terminal/cell_fit.h"
 
 namespace platform {

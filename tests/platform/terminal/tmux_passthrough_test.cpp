@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/break_signal.h"
+#include "platform/emulated/break_signal.h"
 #include "platform/terminal/tmux_passthrough.h"
 #include "tests/support/viewer_harness.h"
 

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/host/posix_file.h"
 #include "platform/memory/scripted_host.h"
 #include "platform/program.h"
 #include "tests/support/viewer_harness.h"
@@ -46,6 +47,7 @@ std::vector<std::string> PagesOf(const std::string& bytes, const std::string& ke
   Machine machine;
   machine.host = &host;
   machine.commandTail = wello_test::WriteFixture(bytes);
+  machine.openFile = OpenPosixFile;
   machine.overscan = overscan;
   RunProgram(machine, WelloProgram);
   machine.host = nullptr;

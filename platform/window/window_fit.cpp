@@ -1,8 +1,8 @@
-#include "platform/picture/window_fit.h"
+#include "platform/window/window_fit.h"
 
 #include <algorithm>
 
-#include "platform/display_adapter.h"
+#include "platform/emulated/machine_adapter.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal/chafa_terminal.h"
+#include "platform/terminal/chafa_picture_encoder.h"
 
 #include <chafa.h>
 
@@ -96,25 +96,6 @@ ChafaSymbolMap* NewSymbolMap(const SymbolStyle& style) {
 }
 
 }  // namespace
-
-TerminalFacts DatabaseFacts(char** environment) {
-  TerminalFacts facts;
-  ChafaTermInfo* info = Detect(environment);
-  facts.databaseSixel = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS);
-  facts.databaseKitty = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
-  facts.databaseIterm2 = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE);
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
-    facts.databaseColours = PictureColours::kDirect;
-  } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
-    facts.databaseColours = PictureColours::kIndexed256;
-  }
-  chafa_term_info_unref(info);
-  facts.term = EnvironmentVariable(environment, "TERM");
-  facts.termProgram = EnvironmentVariable(environment, "TERM_PROGRAM");
-  facts.colorTerm = EnvironmentVariable(environment, "COLORTERM");
-  facts.insideMultiplexer = !EnvironmentVariable(environment, "TMUX").empty() || !EnvironmentVariable(environment, "STY").empty();
-  return facts;
-}
 
 struct ChafaPictureEncoder::Chafa {
   ChafaTermInfo* info = nullptr;

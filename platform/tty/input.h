@@ -9,9 +9,9 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/tty/keys.h"
 #include "platform/tty/raw_terminal.h"
-#include "platform/tty/terminal_keys.h"
 
 namespace platform {
 

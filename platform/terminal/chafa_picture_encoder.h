@@ -1,8 +1,7 @@
 #pragma once
 // The picture as bytes for a terminal, made by chafa: kitty graphics, iTerm2
 // images, sixel, or Unicode block and braille symbols in the terminal's
-// colours. Also what chafa's terminal database knows of the terminal an
-// environment names.
+// colours.
 
 #include <cstdint>
 #include <memory>
@@ -15,10 +14,6 @@
 #include "platform/terminal/terminal_capabilities.h"
 
 namespace platform {
-
-// The database's facts and the environment's, for an environment as
-// main's envp or environ gives it. answeredSixel is left empty.
-TerminalFacts DatabaseFacts(char** environment);
 
 // chafa's choice of symbol for each dot pattern in a style whose blocks and
 // braille are looked up (see dot_symbols.h). Finding them takes chafa a few
@@ -38,7 +33,6 @@ class ChafaPictureEncoder {
   void SetScaleFilter(ScaleFilter filter) { filter_ = filter; }
   // The symbols a picture in symbols is drawn with.
   void SetSymbolStyle(SymbolStyle style);
-  SymbolStyle Style() const { return style_; }
   // The dot symbols of a style, found beforehand so that the first picture
   // need not wait for them; kept only while the style is the encoder's.
   void GiveDotSymbols(const SymbolStyle& style, const DotSymbols& symbols);

@@ -1,11 +1,24 @@
 #include "platform/display_adapter.h"
 
 #include <algorithm>
+#include <cstdio>
 
-#include "platform/host/host.h"
-#include "platform/host/settings.h"
+#include "platform/emulated/host.h"
+#include "platform/emulated/machine_adapter.h"
+#include "platform/program.h"
 
 namespace platform {
+namespace {
+
+// Ends the program on a held bad setting: "wello: MESSAGE" on standard
+// error, and the bad-setting status.
+void EndOnBadSetting(const Machine& machine) {
+  if (machine.badSetting.empty()) return;
+  std::fprintf(stderr, "wello: %s\n", machine.badSetting.c_str());
+  EndProgram(kBadSettingStatus);
+}
+
+}  // namespace
 
 void BiosSetVideoMode(uint8_t mode) {
   Machine& machine = TheMachine();

@@ -1,10 +1,10 @@
-#include "platform/tty/terminal_input.h"
+#include "platform/tty/input.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
-#include "platform/host/break_signal.h"
+#include "platform/emulated/break_signal.h"
 #include "platform/pc_keys.h"
 
 namespace platform {

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/emulated/machine.h"
 #include "platform/ink.h"
-#include "platform/machine.h"
 #include "platform/palette.h"
 #include "platform/picture/sharp_scale.h"
 #include "platform/terminal/cell_fit.h"
-#include "platform/terminal/chafa_terminal.h"
+#include "platform/terminal/chafa_picture_encoder.h"
 #include "platform/terminal/dot_symbols.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/tmux_passthrough.h"

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/emulated/machine_clock.h"
 #include "platform/font.h"
-#include "platform/machine_clock.h"
 #include "platform/pace.h"
 #include "platform/palette.h"
 #include "platform/video_modes.h"
@@ -25,6 +25,8 @@ class ByteSource;
 class Host;
 
 inline constexpr uint8_t kNormalAttribute = 0x07;  // light grey on black
+// The status for a setting whose value is not one of its good ones.
+inline constexpr int kBadSettingStatus = 201;
 inline constexpr int kTypeAheadKeys = 15;
 
 // One word of the keyboard buffer: character code and scan code. Keys without
@@ -74,7 +76,7 @@ struct Machine {
 
   Host* host = nullptr;
   std::string commandTail;  // the words after the program name, blank-separated
-  FileOpener openFile;      // POSIX files unless a test sets its own
+  FileOpener openFile;      // the host's files, given by the program that runs the machine
 
   // The services called so far, and what they cost: the machine's own time.
   // Held before the screens, so that the compiler can tell a pixel written

@@ -1,6 +1,6 @@
 // The terminal's bytes for each key, and the PC codes they become.
 
-#include "platform/tty/terminal_keys.h"
+#include "platform/tty/keys.h"
 
 #include <gtest/gtest.h>
 

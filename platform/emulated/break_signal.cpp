@@ -1,4 +1,4 @@
-#include "platform/host/break_signal.h"
+#include "platform/emulated/break_signal.h"
 
 #include <signal.h>
 

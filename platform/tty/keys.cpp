@@ -1,4 +1,4 @@
-#include "platform/tty/terminal_keys.h"
+#include "platform/tty/keys.h"
 
 #include <charconv>
 

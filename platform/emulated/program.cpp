@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/host/host.h"
-#include "platform/machine.h"
+#include "platform/emulated/host.h"
+#include "platform/emulated/machine.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/pace.h"
 
 namespace platform {

@@ -1,8 +1,8 @@
 #include "platform/keyboard.h"
 
-#include "platform/host/host.h"
-#include "platform/machine.h"
-#include "platform/machine_clock.h"
+#include "platform/emulated/host.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/machine_clock.h"
 #include "platform/screen.h"
 
 namespace platform {

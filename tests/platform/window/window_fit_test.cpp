@@ -1,4 +1,4 @@
-#include "platform/picture/window_fit.h"
+#include "platform/window/window_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/machine_clock.h"
+#include "platform/emulated/machine_clock.h"
 
-#include "platform/host/break_signal.h"
-#include "platform/host/host.h"
-#include "platform/machine.h"
+#include "platform/emulated/break_signal.h"
+#include "platform/emulated/host.h"
+#include "platform/emulated/machine.h"
 
 namespace platform {
 namespace {

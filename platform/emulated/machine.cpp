@@ -1,14 +1,13 @@
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 
 #include "platform/command_line.h"
-#include "platform/host/posix_file.h"
 #include "platform/text_file.h"
 
 namespace platform {
 
 constinit thread_local Machine* activeMachine = nullptr;
 
-Machine::Machine() : openFile(OpenPosixFile) {}
+Machine::Machine() = default;
 Machine::~Machine() = default;
 
 bool KeyBuffer::Push(KeyStroke key) {

@@ -25,7 +25,7 @@ class Host {
   // Sleeps on the display's events until the moment given, or until one
   // comes sooner (a key, a closed window, a signal), presenting the picture
   // when a frame falls due meanwhile. The machine's pace is kept this way
-  // (see platform/machine_clock.h).
+  // (see platform/emulated/machine_clock.h).
   virtual void SleepUntil(Machine&, std::chrono::steady_clock::time_point moment);
   // Sleeps on the display's events until the key buffer holds a key, or a
   // signal has come (a Ctrl+C, which the caller takes).

@@ -1,4 +1,4 @@
-#include "platform/screen_text.h"
+#include "platform/emulated/screen_text.h"
 
 #include "platform/cp437.h"
 

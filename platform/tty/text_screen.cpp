@@ -1,10 +1,10 @@
-#include "platform/tty/terminal_text_screen.h"
+#include "platform/tty/text_screen.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/emulated/machine.h"
 #include "platform/screen.h"
 #include "platform/tty/write_all.h"
 
