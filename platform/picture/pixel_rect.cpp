@@ -54,6 +54,21 @@ int LastDifference(const uint8_t* a, const uint8_t* b, int width, int limit) {
 
 }  // namespace
 
+bool SamePixels(const uint8_t* a, const uint8_t* b, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t wordA;
+    uint64_t wordB;
+    std::memcpy(&wordA, a + i, sizeof wordA);
+    std::memcpy(&wordB, b + i, sizeof wordB);
+    if (wordA != wordB) return false;
+  }
+  for (; i < count; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 PixelRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, int height) {
   const auto line = [width](const uint8_t* picture, int y) { return picture + static_cast<std::size_t>(y) * width; };
   const auto lineChanged = [&](int y) { return std::memcmp(line(before, y), line(after, y), width) != 0; };

@@ -23,8 +23,8 @@ void ShownPicture::ShowBlack() {
 }
 
 bool ShownPicture::Outdated(const Machine& machine) const {
-  return !known_ || !std::equal(picture_.begin(), picture_.end(), machine.pixels.begin()) ||
-         (overscan_ && !std::equal(beyond_.begin(), beyond_.end(), machine.beyondPicture.begin()));
+  return !known_ || !SamePixels(picture_.data(), machine.pixels.data(), picture_.size()) ||
+         (overscan_ && !SamePixels(beyond_.data(), machine.beyondPicture.data(), beyond_.size()));
 }
 
 PixelRect ShownPicture::Changed(const Machine& machine) const {

@@ -1,10 +1,11 @@
 // The rectangles a change is told in: the one a change of pixels covers,
-// and the one that holds two.
+// the one that holds two, and whether two pictures are alike.
 
 #include "platform/picture/pixel_rect.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -58,6 +59,19 @@ TEST(ChangedRect, FindsTheSidesWhereverTheyFallOnLinesWiderThanAWord) {
         EXPECT_EQ(ChangedRect(before.data(), after.data(), kWidth, kHeight), rect) << left << ", " << right;
       }
     }
+  }
+}
+
+TEST(SamePixels, FindsADifferenceInAWholeWordOrInTheBytesAfterTheLastWord) {
+  // Two words of eight pixels and five more; each place in turn differs.
+  constexpr std::size_t kCount = 21;
+  const std::vector<uint8_t> before(kCount, kBlack);
+  EXPECT_TRUE(SamePixels(before.data(), before.data(), kCount));
+  for (std::size_t at = 0; at < kCount; ++at) {
+    std::vector<uint8_t> after = before;
+    after[at] = kLightGreen;
+    EXPECT_FALSE(SamePixels(before.data(), after.data(), kCount)) << at;
+    EXPECT_TRUE(SamePixels(before.data(), after.data(), at)) << "the pixels before " << at;
   }
 }
 
