@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,24 @@ int SameAsOwnOutput(const struct stat& status) {
     }
   }
   return -1;
+}
+
+// Where a name's links lead, followed one link at a time from the name
+// itself: unlike realpath, it needs no search of the folders above the
+// working one, which a user may be refused while the name itself is theirs.
+std::string LinksFollowed(std::string path) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) return path;
+    target.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (target.front() != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    path = std::move(target);
+  }
+  return path;
 }
 
 }  // namespace
@@ -86,7 +105,7 @@ OutputFile::Opened OutputFile::Open(const std::string& path, std::string& error)
   std::string target = path;
   if (exists) {
     const std::string resolved = ResolvedPath(path);
-    if (!resolved.empty()) target = resolved;
+    target = resolved.empty() ? LinksFollowed(path) : resolved;
   }
   const auto [folder, name] = FolderAndName(target);
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

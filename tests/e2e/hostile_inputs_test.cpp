@@ -1087,6 +1087,32 @@ TEST(HostileInputs, AnimationPathsAreWrittenAsTheyAreOrRefusedFirst) {
   }
 }
 
+// A GIF through a link, written by a user who may not search a folder above
+// the working one, where the links cannot be resolved to a full path: the
+// link is kept and the file it leads to replaced.
+TEST(HostileInputs, AnimationThroughALinkKeepsItBelowAFolderTheUserMayNotSearch) {
+  const std::vector<std::string> asNobody = AsNobody();
+  if (asNobody.empty()) GTEST_SKIP() << "runs as nobody, which only root may start";
+  const ScratchDir scratch;
+  const fs::path locked = scratch / "locked";
+  const fs::path inner = locked / "inner";
+  fs::create_directories(inner / "kept");
+  fs::create_directory(inner / "out");
+  fs::permissions(locked, fs::perms::owner_all);
+  for (const fs::path& folder : {inner, inner / "kept", inner / "out"}) fs::permissions(folder, fs::perms::all);
+  WriteWhole(inner / kSampleCopy, ReadWhole(wello_test::Sample()));
+  WriteWhole(inner / "kept" / "animation.gif", "an older animation");
+  fs::create_symlink("kept/animation.gif", inner / "animation.gif");
+  const SanitizerFiles sanitizerFiles(inner / "sanitizer");
+  std::vector<std::string> arguments = asNobody;
+  arguments.insert(arguments.end(), {kRender, "--animate", "animation.gif", kSampleCopy, "out"});
+  const ChildOutcome outcome = RunChild(
+      arguments, ChildOptions{.workingDirectory = inner.string(), .environment = sanitizerFiles.Environment()});
+  ASSERT_TRUE(outcome.exited && outcome.status == 0) << outcome.Describe();
+  EXPECT_TRUE(fs::is_symlink(inner / "animation.gif"));
+  EXPECT_EQ(ReadWhole(inner / "kept" / "animation.gif").rfind(kGifStart, 0), 0u);
+}
+
 // --- Interrupted runs. /dev/zero pages for ever, so a signal always comes
 // in the middle of a run; the GIF's temporary lives through the whole run,
 // the pictures' come and go.
