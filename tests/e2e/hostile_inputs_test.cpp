@@ -1103,7 +1103,12 @@ TEST(HostileInputs, AnimationThroughALinkKeepsItBelowAFolderTheUserMayNotSearch)
   WriteWhole(inner / kSampleCopy, ReadWhole(wello_test::Sample()));
   WriteWhole(inner / "kept" / "animation.gif", "an older animation");
   fs::create_symlink("kept/animation.gif", inner / "animation.gif");
-  const SanitizerFiles sanitizerFiles(inner / "sanitizer");
+  // The sanitizers' files where nobody reaches them by their full path.
+  const fs::path reachable = NobodysBase();
+  if (reachable.empty()) GTEST_SKIP() << "no folder that nobody may reach and write in, for the sanitizers' files";
+  const ScratchDir sanitizerScratch(reachable);
+  fs::permissions(sanitizerScratch.path(), fs::perms::all);
+  const SanitizerFiles sanitizerFiles(sanitizerScratch / "sanitizer");
   std::vector<std::string> arguments = asNobody;
   arguments.insert(arguments.end(), {kRender, "--animate", "animation.gif", kSampleCopy, "out"});
   const ChildOutcome outcome = RunChild(
