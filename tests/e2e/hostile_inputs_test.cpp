@@ -440,16 +440,18 @@ TEST(HostileInputs, AFourGibibyteSparseFileIsShownInFlatMemory) {
     ASSERT_EQ(::ftruncate(descriptor, off_t{4} << 30), 0);
     ::close(descriptor);
   }
-  WriteWhole(scratch / "one.txt", "x");
+  // The same two pages from a small file: the runs draw alike, on as many
+  // threads, and differ only in the file's size.
+  WriteWhole(scratch / "small.bin", std::string(2 * 1840 + 1, '\0'));
   const Watch watch({huge});
   const Rendering big = Render(scratch, huge.string(), "Space,Esc");
   ExpectRendering(scratch, big, {0, 2, false, "", std::string(2 * 1840 + 1, '\0')}, "Space,Esc", "4 GiB sparse file");
   watch.ExpectUntouched("4 GiB sparse file");
-  const Rendering small = Render(scratch, (scratch / "one.txt").string(), "Space,Esc");
+  const Rendering small = Render(scratch, (scratch / "small.bin").string(), "Space,Esc");
   ASSERT_TRUE(small.outcome.exited);
   EXPECT_LE(big.outcome.peakMemoryKb, small.outcome.peakMemoryKb + 4096)
       << "peak memory " << big.outcome.peakMemoryKb << " KB on 4 GiB, " << small.outcome.peakMemoryKb
-      << " KB on one byte";
+      << " KB on the same two pages from 3,681 bytes";
 }
 
 // --- Pipes. A pipe with no data makes the viewer wait; wello-render's list
