@@ -33,19 +33,14 @@ namespace {
 // character that the viewer passes, so that each line is a store or two).
 void CountAndErase(platform::Machine& machine, int columns) {
   const int lines = platform::kCellHeight + 1;
-  if (machine.videoMode != platform::kGraphicsMode) {
-    // Off the picture every pixel reads 0 and none is written.
-    if (machine.pace.keepsTime) {
-      machine.services.pixelReads += uint64_t(columns) * lines;
-      machine.services.pixelsErased += uint64_t(columns) * lines;
-    }
-    return;
-  }
+  // Off the picture every pixel reads 0 and none is written.
   uint64_t lit = 0;
-  for (int y = 0; y < lines; ++y) {
-    uint8_t* line = &machine.pixels[std::size_t(y) * platform::kScreenWidth];
-    if (machine.pace.keepsTime) lit += static_cast<uint64_t>(columns - std::count(line, line + columns, uint8_t{0}));
-    std::memset(line, 0, columns);
+  if (machine.videoMode == platform::kGraphicsMode) {
+    for (int y = 0; y < lines; ++y) {
+      uint8_t* line = &machine.pixels[std::size_t(y) * platform::kScreenWidth];
+      if (machine.pace.keepsTime) lit += static_cast<uint64_t>(columns - std::count(line, line + columns, uint8_t{0}));
+      std::memset(line, 0, columns);
+    }
   }
   if (machine.pace.keepsTime) {
     machine.services.pixelReads += uint64_t(columns) * lines;
