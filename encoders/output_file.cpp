@@ -30,8 +30,9 @@ int SameAsOwnOutput(const struct stat& status) {
 }
 
 // Where a name's links lead, followed one link at a time from the name
-// itself: unlike realpath, it needs no search of the folders above the
-// working one, which a user may be refused while the name itself is theirs.
+// itself (the folders on the way are followed when the folder is opened):
+// unlike realpath, it needs no search of the folders above the working one,
+// which a user may be refused while the name itself is theirs.
 std::string LinksFollowed(std::string path) {
   for (int links = 0; links < 40; ++links) {
     struct stat status {};
@@ -102,12 +103,7 @@ OutputFile::Opened OutputFile::Open(const std::string& path, std::string& error)
   }
   // A regular file, or a name to make: the temporary goes where the name's
   // links lead, so that the rename replaces the file and keeps the links.
-  std::string target = path;
-  if (exists) {
-    const std::string resolved = ResolvedPath(path);
-    target = resolved.empty() ? LinksFollowed(path) : resolved;
-  }
-  const auto [folder, name] = FolderAndName(target);
+  const auto [folder, name] = FolderAndName(exists ? LinksFollowed(path) : path);
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) return fail(errno);
   name_ = name;
