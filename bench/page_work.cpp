@@ -210,9 +210,9 @@ template <Capture kCapture>
 #pragma GCC unroll 14
       for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
     }
-    // lit[y + 2] for capture line y; the two before it and the one after
+    // lit[y + 2] for capture line y; the two before it and the two after
     // stay clear, for the lines that the shifts reach beyond the capture.
-    std::array<uint32_t, kCaptureLines + 3> lit{};
+    std::array<uint32_t, kCaptureLines + 4> lit{};
 #pragma GCC unroll 15
     for (int y = 0; y < kCaptureLines; ++y) {
       const uint8_t* const line = pixels + y * kWidth;
@@ -244,7 +244,46 @@ template <Capture kCapture>
     // Line top + r holds capture line r of the level columns, r - 1 of those
     // shifted down and r + 1 of those shifted up; none below the picture.
     const int top = (c.row + 1) * kCellHeight;
-    const int lines = std::min(kCaptureLines + 1, kHeight - top + 1);
+    const int lines = std::min(kCaptureLines + 2, kHeight - top + 1);
+    for (int r = -1; r + 1 < lines; ++r) {
+      const uint32_t row =
+          ((lit[r + 2] & kLevel) | (lit[r + 1] & kShiftedDown) | (lit[r + 3] & kShiftedUp)) & keptColumns;
+      _mm_mask_storeu_epi8(pixels + std::size_t(top + r) * kWidth + left, static_cast<__mmask16>(row), ink);
+    }
+  }
+}
+
+// The page's work in the fewest stores: per character the glyph's 14 lines
+// stored into the scratch cell, each of the capture's 15 lines read with
+// one load and erased with one store masked to its 9 pixels, and each of
+// the 17 lines of the character's place written with one store masked to
+// its lit pixels.
+[[gnu::noinline, gnu::target("avx512bw,avx512vl")]] void DrawPageMasked(Picture& picture,
+                                                                         const std::vector<PlacedCharacter>& drawn) {
+  uint8_t* const pixels = picture.data();
+  std::memset(pixels, 0, picture.size());
+  const __m128i ink = _mm_set1_epi8(static_cast<char>(kInk));
+  const __m128i none = _mm_setzero_si128();
+  constexpr __mmask16 kCaptured = (1 << kCaptureColumns) - 1;
+  for (const PlacedCharacter& c : drawn) {
+    if (DrawsGlyph(c.ch)) {
+      const platform::FontGlyph& glyph = platform::kPcFont[c.ch];
+#pragma GCC unroll 14
+      for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
+    }
+    std::array<uint32_t, kCaptureLines + 4> lit{};
+#pragma GCC unroll 15
+    for (int y = 0; y < kCaptureLines; ++y) {
+      uint8_t* const line = pixels + y * kWidth;
+      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+      lit[y + 2] = _mm_test_epi8_mask(sixteen, sixteen) & kCaptured;
+      _mm_mask_storeu_epi8(line, kCaptured, none);
+    }
+    const int left = (c.col + 1) * kCellWidth;
+    if (left >= kWidth) continue;  // columns 79 and 80 lie beyond the right edge
+    const uint32_t keptColumns = (uint32_t{1} << std::min(kCaptureColumns, kWidth - left)) - 1;
+    const int top = (c.row + 1) * kCellHeight;
+    const int lines = std::min(kCaptureLines + 2, kHeight - top + 1);
     for (int r = -1; r + 1 < lines; ++r) {
       const uint32_t row =
           ((lit[r + 2] & kLevel) | (lit[r + 1] & kShiftedDown) | (lit[r + 3] & kShiftedUp)) & keptColumns;
@@ -340,6 +379,7 @@ bool Measure(const char* name, const std::string& text, int rounds) {
   if (HasMaskedStores()) {
     kernels.push_back({DrawPageLines<Capture::kPixelByPixel>, std::make_unique<Picture>(), {}});
     kernels.push_back({DrawPageLines<Capture::kLineByLine>, std::make_unique<Picture>(), {}});
+    kernels.push_back({DrawPageMasked, std::make_unique<Picture>(), {}});
   }
   kernels.push_back({DrawPageWork<false>, std::make_unique<Picture>(), {}});
   kernels.push_back({DrawPageWork<true>, std::make_unique<Picture>(), {}});
@@ -362,7 +402,7 @@ bool Measure(const char* name, const std::string& text, int rounds) {
   }
   std::vector<double> medians;
   for (const Kernel& kernel : kernels) medians.push_back(Median(kernel.times));
-  const std::size_t lines = HasMaskedStores() ? 2 : 0;
+  const std::size_t lines = HasMaskedStores() ? 3 : 0;
   const double columns = std::min(medians[lines], medians[lines + 1]);
   // The yardstick: the line kernel with every read and erasing write of a
   // pixel its own, or where the processor has no masked stores, the column
@@ -376,6 +416,7 @@ bool Measure(const char* name, const std::string& text, int rounds) {
   if (lines) {
     show("line kernel, pixel by pixel:", medians[0]);
     show("line kernel, line by line:", medians[1]);
+    show("masked kernel:", medians[2]);
   } else {
     std::printf("  (no line kernel: the processor has no AVX-512 masked byte stores)\n");
   }
