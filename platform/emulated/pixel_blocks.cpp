@@ -36,7 +36,13 @@ constexpr std::array<uint64_t, 256> MakePixelsOfBits() {
 }
 constexpr std::array<uint64_t, 256> kPixelsOfBits = MakePixelsOfBits();
 
-void ReadAndEraseEightAtATime(uint8_t* first, int count, uint32_t* bits, int lines) {
+// The block of one character's wave plot: its capture, the cell and one
+// pixel more each way, and its place, from a line above that to one below.
+constexpr int kCaptureColumns = kCellWidth + 1;
+constexpr int kCaptureLines = kCellHeight + 1;
+constexpr int kPlotLines = kCaptureLines + 2;
+
+[[gnu::always_inline]] inline void ReadAndEraseLines(uint8_t* first, int count, uint32_t* bits, int lines) {
   for (int k = 0; k < lines; ++k) {
     uint8_t* const pixels = first + std::size_t(k) * kScreenWidth;
     uint32_t lit = 0;
@@ -53,6 +59,15 @@ void ReadAndEraseEightAtATime(uint8_t* first, int count, uint32_t* bits, int lin
       pixels[i] = 0;
     }
     bits[k] = lit;
+  }
+}
+
+// One character's capture with its size known, so that its loops unroll.
+void ReadAndEraseEightAtATime(uint8_t* first, int count, uint32_t* bits, int lines) {
+  if (count == kCaptureColumns && lines == kCaptureLines) {
+    ReadAndEraseLines(first, kCaptureColumns, bits, kCaptureLines);
+  } else {
+    ReadAndEraseLines(first, count, bits, lines);
   }
 }
 
@@ -73,7 +88,8 @@ uint64_t BitsSet(const uint32_t* words, int count) {
   return total;
 }
 
-uint64_t WriteEightAtATime(uint8_t* first, const uint32_t* bits, int lines, uint8_t colour, bool counted) {
+[[gnu::always_inline]] inline uint64_t WriteLines(uint8_t* first, const uint32_t* bits, int lines, uint8_t colour,
+                                                  bool counted) {
   const uint64_t colours = colour * uint64_t{0x0101010101010101};
   for (int k = 0; k < lines; ++k) {
     uint8_t* const pixels = first + std::size_t(k) * kScreenWidth;
@@ -85,6 +101,11 @@ uint64_t WriteEightAtATime(uint8_t* first, const uint32_t* bits, int lines, uint
     for (uint32_t rest = bits[k] >> 8; rest != 0; rest &= rest - 1) pixels[8 + std::countr_zero(rest)] = colour;
   }
   return counted ? BitsSet(bits, lines) : 0;
+}
+
+uint64_t WriteEightAtATime(uint8_t* first, const uint32_t* bits, int lines, uint8_t colour, bool counted) {
+  return lines == kPlotLines ? WriteLines(first, bits, kPlotLines, colour, counted)
+                             : WriteLines(first, bits, lines, colour, counted);
 }
 
 #if defined(__x86_64__)
@@ -127,9 +148,15 @@ uint64_t WriteMasked(uint8_t*, const uint32_t*, int, uint8_t, bool) { return 0; 
 
 }  // namespace
 
+const PixelBlockLoops kEightPixelsAtATime{ReadAndEraseEightAtATime, WriteEightAtATime};
+namespace {
+const PixelBlockLoops kMaskedForm{ReadAndEraseMasked, WriteMasked};
+}  // namespace
+const PixelBlockLoops* const kMaskedLoops = HasMaskedStores() ? &kMaskedForm : nullptr;
+
 void (*const ReadAndEraseBlock)(uint8_t*, int, uint32_t*, int) =
-    HasMaskedStores() ? ReadAndEraseMasked : ReadAndEraseEightAtATime;
+    (kMaskedLoops ? *kMaskedLoops : kEightPixelsAtATime).readAndErase;
 uint64_t (*const WriteBlock)(uint8_t*, const uint32_t*, int, uint8_t, bool) =
-    HasMaskedStores() ? WriteMasked : WriteEightAtATime;
+    (kMaskedLoops ? *kMaskedLoops : kEightPixelsAtATime).write;
 
 }  // namespace platform

@@ -19,4 +19,14 @@ extern void (*const ReadAndEraseBlock)(uint8_t* first, int count, uint32_t* bits
 // (and 0 otherwise, so that the instant pace pays nothing for the count).
 extern uint64_t (*const WriteBlock)(uint8_t* first, const uint32_t* bits, int lines, uint8_t colour, bool counted);
 
+// The two forms of the loops; the ones above are the masked ones where the
+// processor has them. The tests hold each form to the other.
+struct PixelBlockLoops {
+  void (*readAndErase)(uint8_t* first, int count, uint32_t* bits, int lines);
+  uint64_t (*write)(uint8_t* first, const uint32_t* bits, int lines, uint8_t colour, bool counted);
+};
+extern const PixelBlockLoops kEightPixelsAtATime;
+// Null where the processor has no AVX-512 masked byte loads and stores.
+extern const PixelBlockLoops* const kMaskedLoops;
+
 }  // namespace platform
