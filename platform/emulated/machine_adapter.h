@@ -6,11 +6,9 @@
 // without it, a pixel lit beyond the right edge is noted as shown less.
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/emulated/machine.h"
 #include "platform/emulated/pixel_blocks.h"

@@ -42,6 +42,8 @@ constexpr int kCaptureColumns = kCellWidth + 1;
 constexpr int kCaptureLines = kCellHeight + 1;
 constexpr int kPlotLines = kCaptureLines + 2;
 
+// Eight pixels of a line read as one word and erased with one store, the
+// rest one by one.
 [[gnu::always_inline]] inline void ReadAndEraseLines(uint8_t* first, int count, uint32_t* bits, int lines) {
   for (int k = 0; k < lines; ++k) {
     uint8_t* const pixels = first + std::size_t(k) * kScreenWidth;
@@ -71,9 +73,6 @@ void ReadAndEraseEightAtATime(uint8_t* first, int count, uint32_t* bits, int lin
   }
 }
 
-// The first eight pixels of a line written at once, those not chosen
-// stored back as they were, so that the places written do not depend on the
-// bits; beyond them (a longer string's), each lit pixel on its own.
 // The bits set in count words, two words at a time, with no instruction
 // that a processor of the build may lack.
 uint64_t BitsSet(const uint32_t* words, int count) {
@@ -88,6 +87,9 @@ uint64_t BitsSet(const uint32_t* words, int count) {
   return total;
 }
 
+// The first eight pixels of a line written at once, those not chosen
+// stored back as they were, so that the places written do not depend on the
+// bits; beyond them (a longer string's), each lit pixel on its own.
 [[gnu::always_inline]] inline uint64_t WriteLines(uint8_t* first, const uint32_t* bits, int lines, uint8_t colour,
                                                   bool counted) {
   const uint64_t colours = colour * uint64_t{0x0101010101010101};
@@ -103,6 +105,7 @@ uint64_t BitsSet(const uint32_t* words, int count) {
   return counted ? BitsSet(bits, lines) : 0;
 }
 
+// One character's place with its size known, so that its loop unrolls.
 uint64_t WriteEightAtATime(uint8_t* first, const uint32_t* bits, int lines, uint8_t colour, bool counted) {
   return lines == kPlotLines ? WriteLines(first, bits, kPlotLines, colour, counted)
                              : WriteLines(first, bits, lines, colour, counted);
@@ -135,6 +138,7 @@ uint64_t WriteEightAtATime(uint8_t* first, const uint32_t* bits, int lines, uint
 }
 
 bool HasMaskedStores() {
+  __builtin_cpu_init();  // the loops are chosen as the program's statics are made
   return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
 }
 

@@ -20,7 +20,7 @@ extern void (*const ReadAndEraseBlock)(uint8_t* first, int count, uint32_t* bits
 extern uint64_t (*const WriteBlock)(uint8_t* first, const uint32_t* bits, int lines, uint8_t colour, bool counted);
 
 // The two forms of the loops; the ones above are the masked ones where the
-// processor has them. The tests hold each form to the other.
+// processor has them, so that the tests can hold both to the single pixels.
 struct PixelBlockLoops {
   void (*readAndErase)(uint8_t* first, int count, uint32_t* bits, int lines);
   uint64_t (*write)(uint8_t* first, const uint32_t* bits, int lines, uint8_t colour, bool counted);
