@@ -45,8 +45,14 @@ PageDrawers::PageDrawers(int threads, bool overscan, PagePicture picture, encode
 
 PageDrawers::~PageDrawers() { Finish(); }
 
-void PageDrawers::Draw(uint64_t page, PlottedCharacters plots) {
-  gathering_.push_back({page, std::move(plots)});
+void PageDrawers::Draw(uint64_t page, const PlottedCharacters& plots) {
+  PlottedCharacters copy;
+  if (!spare_.empty()) {
+    copy = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  copy.assign(plots.begin(), plots.end());
+  gathering_.push_back({page, std::move(copy)});
   if (gathering_.size() == kPagesATurn) Hand();
 }
 
@@ -55,6 +61,8 @@ void PageDrawers::Hand() {
     std::unique_lock lock(mutex_);
     freed_.wait(lock, [&] { return queue_.size() < places_; });
     queue_.push_back(std::move(gathering_));
+    for (PlottedCharacters& plots : givenBack_) spare_.push_back(std::move(plots));
+    givenBack_.clear();
   }
   queued_.notify_one();
   gathering_ = {};
@@ -75,7 +83,7 @@ void PageDrawers::DrawerThread() {
     while (true) {
       queued_.wait(lock, [&] { return !queue_.empty() || finishing_; });
       if (queue_.empty()) return;
-      const Turn turn = std::move(queue_.front());
+      Turn turn = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
       freed_.notify_one();
@@ -84,6 +92,7 @@ void PageDrawers::DrawerThread() {
         writer_.WriteWith(*encoder, encoders::PageFileName(page.number), picture_(*machine, buffer));
       }
       lock.lock();
+      for (Page& page : turn) givenBack_.push_back(std::move(page.plots));
     }
   });
   const std::lock_guard lock(mutex_);
