@@ -51,6 +51,8 @@ class ScriptedHost : public Host {
 
  private:
   static void Type(Machine& machine, const ScriptKey& key);
+  // Apart from Poll, which comes at every character and seldom has one due.
+  [[gnu::noinline]] void TypeClockedKeys(Machine& machine);
 
   KeyScript script_;
   std::size_t nextPlain_ = 0;
