@@ -1,7 +1,5 @@
 #include "programs/page_drawers.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <memory>
 #include <string_view>
@@ -112,15 +110,15 @@ void PageDrawers::Finish() {
 
 namespace {
 
-// bench/render_pages.sh prints the pages a second on 1, 2, 4 and all cores.
+// Each drawing thread holds a machine and an encoder with their buffers,
+// about 1.4 MB while it draws: past 8 the pages a second still grow with
+// the cores, but a run's memory would grow past its bound of 16 MB.
+// bench/render_pages.sh prints the pages a second on 1, 2, 4, 8 and all
+// cores.
 constexpr int kMaxDefaultDrawers = 8;
 
 }  // namespace
 
-int DefaultDrawers() {
-  cpu_set_t cores;
-  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
-  return std::clamp(CPU_COUNT(&cores), 1, kMaxDefaultDrawers);
-}
+int DefaultDrawers() { return std::min(encoders::CoresToRunOn(), kMaxDefaultDrawers); }
 
 }  // namespace wello_render

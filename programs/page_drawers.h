@@ -90,8 +90,8 @@ class PageDrawers {
 };
 
 // Threads to draw with when --jobs is not given: one for each core this
-// process may run on, up to a cap past which the viewer's own run ahead is
-// the limit and only memory grows.
+// process may run on, up to a cap that keeps the run's memory within its
+// bound.
 int DefaultDrawers();
 
 }  // namespace wello_render
