@@ -51,6 +51,10 @@ void ScriptedHost::ProgramEnded(Machine& machine) {
 }
 
 void ScriptedHost::FileCharacterRead(Machine& machine, uint64_t count, uint8_t /*character*/) {
+  if (nextTimed_ < script_.timed.size() && script_.timed[nextTimed_].afterRead <= count) TypeTimedKeys(machine, count);
+}
+
+void ScriptedHost::TypeTimedKeys(Machine& machine, uint64_t count) {
   while (nextTimed_ < script_.timed.size() && script_.timed[nextTimed_].afterRead <= count) {
     Type(machine, script_.timed[nextTimed_++].key);
   }
