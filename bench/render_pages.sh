@@ -7,8 +7,9 @@
 #   - one core (--jobs 1, pinned): the same, both pinned to one core;
 #   - the plain per-pixel plot (wello-render-plain, one core): against
 #     wello-render, whose pictures must be the same;
-#   - pages on every core: a 100 MB file (56,000 pages) on 1, 2, 4 and all
-#     cores, each beside one core's run taken by turns with it;
+#   - pages on every core: a 100 MB file (56,000 pages) on 1, 2, 4, 8 and
+#     all cores, each beside one core's run taken by turns with it, with the
+#     load average before and after;
 #   - peak memory on all cores: every page of a 1 GB file (583,558 pages,
 #     one run: it takes minutes) against one page, and its time beside the
 #     program at BASE (built alongside in a temporary worktree), whose
@@ -79,13 +80,14 @@ printf '%-44s %7s pages/s  wello-render   %7s pages/s  ratio %s\n' \
   "wello-render-plain --jobs 1, core $core" "$(per_second "$plain_one")" "$(per_second "$render_one")" \
   "$(ratio "$plain_one" "$render_one")"
 
-# The 100 MB file on 1, 2 and 4 cores from the bench's core on, and on all
-# cores, each run beside one on the bench's core alone.
+# The 100 MB file on 1, 2, 4 and 8 cores from the bench's core on, and on
+# all cores, each run beside one on the bench's core alone.
 make_text $((56000 * 23)) >"$work/pages-56000.txt"
 big=$work/pages-56000.txt
 big_pages=$(("$(wc -l <"$big")" / 23 + 1))
 last_core=$(($(nproc) - 1))
-for cores in 1 2 4 all; do
+echo "load average before the 100 MB runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+for cores in 1 2 4 8 all; do
   if [ "$cores" = all ]; then
     pin=0-$last_core
   else
@@ -103,6 +105,7 @@ for cores in 1 2 4 all; do
     "wello-render, 100 MB, cores $pin" "$(awk -v p="$big_pages" -v s="$many" 'BEGIN { printf "%.0f", p / s }')" \
     "$(awk -v p="$big_pages" -v s="$one" 'BEGIN { printf "%.0f", p / s }')" "$(ratio "$one" "$many")"
 done
+echo "load average after the 100 MB runs: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 one_kb=$(peak_kb "$work/pages-1.txt" "$work/out")
 # huge_run BUILD: the 1 GB file's pages, once; prints its peak memory and time.

@@ -1,5 +1,7 @@
 #include "encoders/page_writer.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "encoders/png_chunks.h"
@@ -18,7 +20,13 @@ constexpr int kMaxJobs = 4;
 
 }  // namespace
 
-int DefaultJobs() { return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxJobs); }
+int CoresToRunOn() {
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::max(CPU_COUNT(&cores), 1);
+}
+
+int DefaultJobs() { return std::min(CoresToRunOn(), kMaxJobs); }
 
 PageWriter::PageWriter(OutputFolder& folder, PageShape shape, const platform::Palette& palette, int jobs)
     : folder_(folder), shape_(shape), palette_(palette) {

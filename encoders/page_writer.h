@@ -93,6 +93,10 @@ class PageWriter {
   std::string error_;  // set once, by the first failure, under mutex_
 };
 
+// The cores this process may run on (taskset, a container's share), at
+// least one: what every default number of threads is counted in.
+int CoresToRunOn();
+
 // Encoder threads when --jobs is not given: one for each core, up to a cap
 // past which the viewer's drawing is the limit and only memory grows.
 int DefaultJobs();

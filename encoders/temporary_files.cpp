@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <list>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "encoders/file_identity.h"
 
@@ -28,16 +29,23 @@ constexpr int kNamesToTry = 1000;
 struct Temporary {
   int folder;
   std::string name;
-  int lock;  // a copy of the writer's descriptor: the lock stays when the writer closes its own
+  int lock = -1;  // a copy of the writer's descriptor: the lock stays when the writer closes its own
+  bool made = false;  // the file is there under the name, ours to remove
 };
 
 // The temporaries that exist now. Never destroyed: a signal may come while
-// the process runs its exit handlers.
+// the process runs its exit handlers. The mutex is held for the list alone,
+// not while a file is made or renamed, so that threads writing pictures at
+// once do not wait on one another's file system calls; the removal on a
+// signal waits for those instead.
 struct Registry {
   std::mutex mutex;
-  std::vector<Temporary> temporaries;
+  // A list, so that a temporary's place stays while its writer makes or
+  // renames it outside the mutex (counted in changing meanwhile).
+  std::list<Temporary> temporaries;
   unsigned made = 0;
   bool ending = false;  // a signal is ending the process
+  std::atomic<int> changing{0};
 };
 
 Registry& TheRegistry() {
@@ -46,12 +54,14 @@ Registry& TheRegistry() {
 }
 
 // Once the temporary is renamed or removed: its lock goes.
-void Forget(Registry& registry, int folder, const std::string& temporary) {
-  std::erase_if(registry.temporaries, [&](const Temporary& entry) {
-    if (entry.folder != folder || entry.name != temporary) return false;
-    ::close(entry.lock);
-    return true;
-  });
+void Forget(Registry& registry, std::list<Temporary>::iterator temporary) {
+  if (temporary->lock >= 0) ::close(temporary->lock);
+  registry.temporaries.erase(temporary);
+}
+
+std::list<Temporary>::iterator Find(Registry& registry, int folder, const std::string& temporary) {
+  return std::find_if(registry.temporaries.begin(), registry.temporaries.end(),
+                      [&](const Temporary& entry) { return entry.folder == folder && entry.name == temporary; });
 }
 
 // Whether name in folder is still the file open as file.
@@ -70,12 +80,45 @@ bool LockAsWriter(int folder, const std::string& temporary, int file) {
   return errno != EWOULDBLOCK;
 }
 
+// Makes temporary, a name no file of ours has, locked as its writer's, and
+// notes the lock in entry. Returns its descriptor; -1 with errno set when
+// it cannot be made, or with taken set when another has the name or took
+// the file first.
+int MakeLocked(int folder, Temporary& entry, bool& taken) {
+  // O_EXCL: a fresh file of our own, never one that a link points to. The
+  // name may be taken, by a process of the same number in another PID
+  // namespace or one that has gone: the next number.
+  const int file = ::openat(folder, entry.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  taken = file < 0 && errno == EEXIST;
+  if (file < 0) return -1;
+  if (!LockAsWriter(folder, entry.name, file)) {
+    ::close(file);
+    taken = true;
+    return -1;
+  }
+  entry.lock = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+  if (entry.lock < 0) {
+    const int reason = errno;
+    ::unlinkat(folder, entry.name.c_str(), 0);
+    ::close(file);
+    errno = reason;
+    return -1;
+  }
+  entry.made = true;
+  return file;
+}
+
 [[noreturn]] void RemoveAllAndEnd(int signal) {
   Registry& registry = TheRegistry();
-  // Held to the end, so that no thread makes or renames a temporary meanwhile.
+  // Held to the end, so that no thread starts to make or rename a
+  // temporary meanwhile; those that have started are let finish, and each
+  // is then where its writer left it.
   registry.mutex.lock();
   registry.ending = true;
-  for (const Temporary& temporary : registry.temporaries) ::unlinkat(temporary.folder, temporary.name.c_str(), 0);
+  while (registry.changing.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  for (const Temporary& temporary : registry.temporaries) {
+    if (temporary.made) ::unlinkat(temporary.folder, temporary.name.c_str(), 0);
+  }
   ::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
@@ -89,34 +132,32 @@ bool LockAsWriter(int folder, const std::string& temporary, int file) {
 
 int CreateTemporary(int folder, std::string_view name, std::string& temporary) {
   Registry& registry = TheRegistry();
-  const std::lock_guard lock(registry.mutex);
-  if (registry.ending) {
-    errno = EINTR;
-    return -1;
-  }
   for (int tries = 0; tries < kNamesToTry; ++tries) {
-    temporary = "." + std::string(name) + "." + std::to_string(::getpid()) + "." + std::to_string(registry.made++) +
-                std::string(kSuffix);
-    // O_EXCL: a fresh file of our own, never one that a link points to. The
-    // name may be taken, by a process of the same number in another PID
-    // namespace or one that has gone: the next number.
-    const int file = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file < 0 && errno == EEXIST) continue;
-    if (file < 0) return -1;
-    if (!LockAsWriter(folder, temporary, file)) {
-      ::close(file);
-      continue;
+    std::list<Temporary>::iterator entry;
+    {
+      const std::lock_guard lock(registry.mutex);
+      if (registry.ending) {
+        errno = EINTR;
+        return -1;
+      }
+      temporary = "." + std::string(name) + "." + std::to_string(::getpid()) + "." + std::to_string(registry.made++) +
+                  std::string(kSuffix);
+      entry = registry.temporaries.insert(registry.temporaries.end(), {folder, temporary});
+      registry.changing.fetch_add(1, std::memory_order_relaxed);
     }
-    const int lock = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
-    if (lock < 0) {
-      const int reason = errno;
-      ::unlinkat(folder, temporary.c_str(), 0);
-      ::close(file);
+    bool taken = false;
+    const int file = MakeLocked(folder, *entry, taken);
+    const int reason = errno;
+    registry.changing.fetch_sub(1, std::memory_order_release);
+    if (file >= 0) return file;
+    {
+      const std::lock_guard lock(registry.mutex);
+      Forget(registry, entry);
+    }
+    if (!taken) {
       errno = reason;
       return -1;
     }
-    registry.temporaries.push_back({folder, temporary, lock});
-    return file;
   }
   errno = EEXIST;
   return -1;
@@ -124,13 +165,23 @@ int CreateTemporary(int folder, std::string_view name, std::string& temporary) {
 
 int CommitTemporary(int folder, const std::string& temporary, std::string_view name) {
   Registry& registry = TheRegistry();
-  const std::lock_guard lock(registry.mutex);
+  std::list<Temporary>::iterator entry;
+  bool known = false;
+  {
+    const std::lock_guard lock(registry.mutex);
+    entry = Find(registry, folder, temporary);
+    known = entry != registry.temporaries.end();
+    registry.changing.fetch_add(1, std::memory_order_relaxed);
+  }
   int reason = 0;
   if (::renameat(folder, temporary.c_str(), folder, std::string(name).c_str()) != 0) {
     reason = errno;
     ::unlinkat(folder, temporary.c_str(), 0);
   }
-  Forget(registry, folder, temporary);
+  if (known) entry->made = false;
+  registry.changing.fetch_sub(1, std::memory_order_release);
+  const std::lock_guard lock(registry.mutex);
+  if (known) Forget(registry, entry);
   return reason;
 }
 
@@ -138,7 +189,8 @@ void DiscardTemporary(int folder, const std::string& temporary) {
   Registry& registry = TheRegistry();
   const std::lock_guard lock(registry.mutex);
   ::unlinkat(folder, temporary.c_str(), 0);
-  Forget(registry, folder, temporary);
+  const std::list<Temporary>::iterator entry = Find(registry, folder, temporary);
+  if (entry != registry.temporaries.end()) Forget(registry, entry);
 }
 
 // ".NAME.PID.N.tmp" taken apart for its NAME.

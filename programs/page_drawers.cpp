@@ -1,7 +1,5 @@
 #include "programs/page_drawers.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <memory>
 #include <string_view>
@@ -45,8 +43,14 @@ PageDrawers::PageDrawers(int threads, bool overscan, PagePicture picture, encode
 
 PageDrawers::~PageDrawers() { Finish(); }
 
-void PageDrawers::Draw(uint64_t page, PlottedCharacters plots) {
-  gathering_.push_back({page, std::move(plots)});
+void PageDrawers::Draw(uint64_t page, const PlottedCharacters& plots) {
+  PlottedCharacters copy;
+  if (!spare_.empty()) {
+    copy = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  copy.assign(plots.begin(), plots.end());
+  gathering_.push_back({page, std::move(copy)});
   if (gathering_.size() == kPagesATurn) Hand();
 }
 
@@ -55,6 +59,8 @@ void PageDrawers::Hand() {
     std::unique_lock lock(mutex_);
     freed_.wait(lock, [&] { return queue_.size() < places_; });
     queue_.push_back(std::move(gathering_));
+    for (PlottedCharacters& plots : givenBack_) spare_.push_back(std::move(plots));
+    givenBack_.clear();
   }
   queued_.notify_one();
   gathering_ = {};
@@ -75,7 +81,7 @@ void PageDrawers::DrawerThread() {
     while (true) {
       queued_.wait(lock, [&] { return !queue_.empty() || finishing_; });
       if (queue_.empty()) return;
-      const Turn turn = std::move(queue_.front());
+      Turn turn = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
       freed_.notify_one();
@@ -84,6 +90,7 @@ void PageDrawers::DrawerThread() {
         writer_.WriteWith(*encoder, encoders::PageFileName(page.number), picture_(*machine, buffer));
       }
       lock.lock();
+      for (Page& page : turn) givenBack_.push_back(std::move(page.plots));
     }
   });
   const std::lock_guard lock(mutex_);
@@ -103,15 +110,15 @@ void PageDrawers::Finish() {
 
 namespace {
 
-// bench/render_pages.sh prints the pages a second on 1, 2, 4 and all cores.
+// Each drawing thread holds a machine and an encoder with their buffers,
+// about 1.4 MB while it draws: past 8 the pages a second still grow with
+// the cores, but a run's memory would grow past its bound of 16 MB.
+// bench/render_pages.sh prints the pages a second on 1, 2, 4, 8 and all
+// cores.
 constexpr int kMaxDefaultDrawers = 8;
 
 }  // namespace
 
-int DefaultDrawers() {
-  cpu_set_t cores;
-  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
-  return std::clamp(CPU_COUNT(&cores), 1, kMaxDefaultDrawers);
-}
+int DefaultDrawers() { return std::min(encoders::CoresToRunOn(), kMaxDefaultDrawers); }
 
 }  // namespace wello_render

@@ -45,10 +45,10 @@ class PageDrawers {
   PageDrawers(const PageDrawers&) = delete;
   PageDrawers& operator=(const PageDrawers&) = delete;
 
-  // Queues the page's characters; waits while every place is taken. Pages
-  // are handed to a thread a few at a time, so that a thread is woken for
-  // them once.
-  void Draw(uint64_t page, PlottedCharacters plots);
+  // Queues a copy of the page's characters; waits while every place is
+  // taken. Pages are handed to a thread a few at a time, so that a thread is
+  // woken for them once.
+  void Draw(uint64_t page, const PlottedCharacters& plots);
 
   // Waits until every queued page is written, and ends the threads.
   void Finish();
@@ -78,6 +78,11 @@ class PageDrawers {
   std::condition_variable queued_;  // a turn waits, or the drawers finish
   std::condition_variable freed_;   // a place came free
   Turn gathering_;  // by the caller of Draw, not yet queued
+  // The lists of drawn pages, kept for copies of pages to come so that no
+  // page's copy is allocated on one thread and freed on another: given back
+  // by the drawers under mutex_, taken by the caller of Draw with each turn.
+  std::vector<PlottedCharacters> givenBack_;
+  std::vector<PlottedCharacters> spare_;  // by the caller of Draw
   std::deque<Turn> queue_;
   bool finishing_ = false;
   bool beyondRightEdge_ = false;  // under mutex_ until the threads are ended
@@ -85,8 +90,8 @@ class PageDrawers {
 };
 
 // Threads to draw with when --jobs is not given: one for each core this
-// process may run on, up to a cap past which the viewer's own run ahead is
-// the limit and only memory grows.
+// process may run on, up to a cap that keeps the run's memory within its
+// bound.
 int DefaultDrawers();
 
 }  // namespace wello_render

@@ -1,11 +1,12 @@
 #pragma once
 // The viewer's page loop run ahead of the drawing: the same program, built a
-// second time, whose plot draws nothing into the page but does everything
-// else the wave plot does on the machine (the character through the screen
-// output, with its checks; the top-left cell read back and erased; the
-// services counted for the pace's clock). Every key, file read, error and
-// end therefore comes where it comes in the real run, and what the pages
-// show is kept as the list of characters plotted, to be drawn elsewhere.
+// second time, whose plot draws nothing into the page but leaves the
+// machine as the wave plot does (the character through the screen output,
+// with its checks; the top-left cell read back and erased; the services
+// counted for the pace's clock), a glyph character's cell and services
+// known without drawing it. Every key, file read, error and end therefore
+// comes where it comes in the real run, and what the pages show is kept as
+// the list of characters plotted, to be drawn elsewhere.
 
 #include <cstdint>
 #include <vector>

@@ -117,7 +117,10 @@ int main(int argc, char** argv) {
   machine.host = &host;
   machine.commandTail = options.file;
   platform::OpenFailure openFailure;
-  machine.openFile = platform::NotingOpenFailure(platform::OpenPosixFile, openFailure);
+  int pages = 0;  // one for each key read
+  // Each page is shown in no time, so the file is read ahead of the viewer
+  // but for the moment a page is shown (see PosixFileReadAhead).
+  machine.openFile = platform::NotingOpenFailure(platform::PosixFileReadAhead(pages), openFailure);
   platform::ApplySettings(settings, machine);
 
   // The animation in the pages' shape: the whole grid with overscan, its
@@ -157,7 +160,6 @@ int main(int argc, char** argv) {
   const int encoderThreads = drawnApart ? 1 : options.jobs > 0 ? options.jobs : encoders::DefaultJobs();
   encoders::PageWriter writer(folder, shape, machine.dac, encoderThreads);
   wello_render::ProgressLine progress;
-  int pages = 0;
   wello_render::PlottedCharacters plots;  // since the picture was last cleared
   std::optional<wello_render::PageDrawers> drawers;
   if (drawnApart) {

@@ -13,12 +13,18 @@ void TakeBreakSignalAsCtrlBreak(Machine& machine) {
   if (TakeBreakSignal()) RaiseBreak(machine);
 }
 
+// Whether the machine waits for the wall clock now: someone watches it at
+// a pace that keeps time, and no key is waiting.
+bool HeldToPace(const Machine& machine) {
+  return machine.shownInRealTime && !IsInstant(machine.pace) && !KeyInBuffer(machine);
+}
+
 // Returns once the work the machine has done so far is due at its pace, or
-// as soon as a key is waiting; at once when the pace is instant or nobody
-// watches the machine in real time.
-void HoldToPace(Machine& machine) {
+// as soon as a key is waiting. Apart from the key test, which takes its
+// turn at every character and is seldom held.
+[[gnu::noinline]] void HoldToPace(Machine& machine) {
   // The pace may change during the sleep, at the user's key.
-  while (machine.shownInRealTime && !IsInstant(machine.pace) && !KeyInBuffer(machine)) {
+  while (HeldToPace(machine)) {
     const Clock::time_point now = Clock::now();
     const Clock::time_point due = machine.clock.Due(machine.services, machine.pace, now);
     if (due <= now) return;
@@ -49,7 +55,7 @@ Clock::time_point MachineClock::Due(const ServiceCalls& services, const Pace& pa
 void TakeHostTurn(Machine& machine) {
   TakeBreakSignalAsCtrlBreak(machine);
   machine.host->Poll(machine);
-  HoldToPace(machine);
+  if (HeldToPace(machine)) HoldToPace(machine);
 }
 
 void WaitForKeyFromHost(Machine& machine) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,13 @@ class PosixFile final : public ByteSource {
     }
   }
 
+  bool MayWait() const { return mayWait_; }
+
+  // Moves the file's offset back over bytes read but not handed on.
+  void GiveBack(std::size_t count) const {
+    if (count > 0) ::lseek(descriptor_, -static_cast<off_t>(count), SEEK_CUR);
+  }
+
  private:
   // Waits until the descriptor has data or has come to its end (a pipe's
   // writer closed it), letting the host take its events meanwhile. False
@@ -74,9 +82,49 @@ class PosixFile final : public ByteSource {
   bool endedByKey_ = false;
 };
 
-}  // namespace
+// A regular file read a block at a time, its reads handed out of the block.
+// A read that the block cannot give whole, and the first after a key read,
+// give the block's rest back to the file and read from it directly, so that
+// each read gives what a read of its own would: the file as it is once a
+// page has been shown, its end where it now ends.
+class ReadAheadFile final : public ByteSource {
+ public:
+  ReadAheadFile(std::unique_ptr<PosixFile> file, const int& keysRead) : file_(std::move(file)), keysRead_(keysRead) {}
 
-std::unique_ptr<ByteSource> OpenPosixFile(const std::string& name, int& dosError) {
+  Result Read(std::span<uint8_t> into) override {
+    if (keysRead_ != keysAtBlock_ || end_ - next_ < into.size()) GiveBackBlock();
+    if (next_ == end_) {
+      keysAtBlock_ = keysRead_;
+      const Result block = file_->Read(block_);
+      if (block.dosError != 0 || block.count < into.size()) {
+        // Near the end, or on a failure: the read as it would be on its own.
+        file_->GiveBack(block.count);
+        return file_->Read(into);
+      }
+      end_ = block.count;
+    }
+    std::memcpy(into.data(), &block_[next_], into.size());
+    next_ += into.size();
+    return {into.size(), 0};
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 4096;  // about two pages of the file
+
+  void GiveBackBlock() {
+    file_->GiveBack(end_ - next_);
+    next_ = end_ = 0;
+  }
+
+  std::unique_ptr<PosixFile> file_;
+  const int& keysRead_;
+  int keysAtBlock_ = 0;
+  std::array<uint8_t, kBlockSize> block_{};
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+};
+
+std::unique_ptr<PosixFile> OpenPosix(const std::string& name, int& dosError) {
   // Not blocking, so that a pipe without a writer does not hold up the open:
   // the reads wait instead, where keys still come through.
   const int descriptor = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -91,6 +139,18 @@ std::unique_ptr<ByteSource> OpenPosixFile(const std::string& name, int& dosError
     return nullptr;
   }
   return std::make_unique<PosixFile>(descriptor, !S_ISREG(status.st_mode));
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenPosixFile(const std::string& name, int& dosError) { return OpenPosix(name, dosError); }
+
+FileOpener PosixFileReadAhead(const int& keysRead) {
+  return [&keysRead](const std::string& name, int& dosError) -> std::unique_ptr<ByteSource> {
+    std::unique_ptr<PosixFile> file = OpenPosix(name, dosError);
+    if (!file || file->MayWait()) return file;
+    return std::make_unique<ReadAheadFile>(std::move(file), keysRead);
+  };
 }
 
 FileOpener NotingOpenFailure(FileOpener open, OpenFailure& failure) {

@@ -18,6 +18,13 @@ namespace platform {
 // give no bytes, as at the end of the file.
 std::unique_ptr<ByteSource> OpenPosixFile(const std::string& name, int& dosError);
 
+// Opens as OpenPosixFile does, a regular file read a few pages ahead in one
+// read where its reads would each make one, for a viewer whose pages are
+// shown in no time. Each read still gives the bytes that a read of its own
+// would, from the file as it is once keysRead has moved (a key was read,
+// the page shown): the bytes read ahead before are read anew.
+FileOpener PosixFileReadAhead(const int& keysRead);
+
 // Why a name could not be opened, in the system's words; empty while every
 // open has worked.
 struct OpenFailure {

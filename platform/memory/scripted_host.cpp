@@ -31,17 +31,19 @@ void ScriptedHost::KeyReadStarting(Machine& machine) {
 }
 
 void ScriptedHost::Poll(Machine& machine) {
-  if (nextClocked_ < script_.clocked.size()) {
-    // The old machine's own time, not sped up or slowed by the pace's
-    // factor: a key comes at the same point of the drawing at any pace.
-    Pace unscaled = machine.pace;
-    unscaled.factor = 1;
-    const std::chrono::nanoseconds now = VirtualTime(machine.services, unscaled);
-    while (nextClocked_ < script_.clocked.size() && script_.clocked[nextClocked_].at <= now) {
-      Type(machine, script_.clocked[nextClocked_++].key);
-    }
-  }
+  if (nextClocked_ < script_.clocked.size()) TypeClockedKeys(machine);
   if (onPoll) onPoll(machine);
+}
+
+void ScriptedHost::TypeClockedKeys(Machine& machine) {
+  // The old machine's own time, not sped up or slowed by the pace's
+  // factor: a key comes at the same point of the drawing at any pace.
+  Pace unscaled = machine.pace;
+  unscaled.factor = 1;
+  const std::chrono::nanoseconds now = VirtualTime(machine.services, unscaled);
+  while (nextClocked_ < script_.clocked.size() && script_.clocked[nextClocked_].at <= now) {
+    Type(machine, script_.clocked[nextClocked_++].key);
+  }
 }
 
 void ScriptedHost::ProgramEnded(Machine& machine) {
@@ -49,6 +51,10 @@ void ScriptedHost::ProgramEnded(Machine& machine) {
 }
 
 void ScriptedHost::FileCharacterRead(Machine& machine, uint64_t count, uint8_t /*character*/) {
+  if (nextTimed_ < script_.timed.size() && script_.timed[nextTimed_].afterRead <= count) TypeTimedKeys(machine, count);
+}
+
+void ScriptedHost::TypeTimedKeys(Machine& machine, uint64_t count) {
   while (nextTimed_ < script_.timed.size() && script_.timed[nextTimed_].afterRead <= count) {
     Type(machine, script_.timed[nextTimed_++].key);
   }

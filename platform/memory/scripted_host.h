@@ -51,6 +51,10 @@ class ScriptedHost : public Host {
 
  private:
   static void Type(Machine& machine, const ScriptKey& key);
+  // Apart from Poll and FileCharacterRead, which come at every character
+  // and seldom have a key due.
+  [[gnu::noinline]] void TypeClockedKeys(Machine& machine);
+  [[gnu::noinline]] void TypeTimedKeys(Machine& machine, uint64_t count);
 
   KeyScript script_;
   std::size_t nextPlain_ = 0;

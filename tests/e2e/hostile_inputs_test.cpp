@@ -1173,19 +1173,26 @@ pid_t EndedProcess() {
 
 TEST(HostileInputs, ASignalledRunRemovesItsTemporariesAndEndsByTheSignal) {
   ScratchDir scratch;
-  for (const int signal : {SIGINT, SIGTERM}) {
-    for (const int pagesFirst : {1, 6, 17, 40}) {
-      const std::string row = std::string(strsignal(signal)) + " after page " + std::to_string(pagesFirst);
-      const fs::path out = scratch.NewOutputDir();
-      const pid_t child = Start({kRender, "--animate", (out / "zero.gif").string(), "/dev/zero", out.string()});
-      char page[32];
-      std::snprintf(page, sizeof page, "page-%03d.png", pagesFirst);
-      ASSERT_TRUE(WaitUntil([&] { return fs::exists(out / page); })) << row;
-      ::kill(child, signal);
-      const int status = WaitForEnd(child);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << row << ": wait status " << status;
-      for (const std::string& name : Listing(out)) {
-        EXPECT_TRUE(!IsTemporary(name) && IsPng(out / name)) << row << " left " << name;
+  // With an animation the pictures are drawn on one thread; without one, on
+  // many at once, each making and renaming its own pictures' temporaries.
+  for (const bool animated : {true, false}) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+      for (const int pagesFirst : {1, 6, 17, 40}) {
+        const std::string row = std::string(animated ? "animated, " : "7 drawing threads, ") + strsignal(signal) +
+                                " after page " + std::to_string(pagesFirst);
+        const fs::path out = scratch.NewOutputDir();
+        const pid_t child = Start(animated ? std::vector<std::string>{kRender, "--animate", (out / "zero.gif").string(),
+                                                                      "/dev/zero", out.string()}
+                                           : std::vector<std::string>{kRender, "--jobs", "7", "/dev/zero", out.string()});
+        char page[32];
+        std::snprintf(page, sizeof page, "page-%03d.png", pagesFirst);
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(out / page); })) << row;
+        ::kill(child, signal);
+        const int status = WaitForEnd(child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << row << ": wait status " << status;
+        for (const std::string& name : Listing(out)) {
+          EXPECT_TRUE(!IsTemporary(name) && IsPng(out / name)) << row << " left " << name;
+        }
       }
     }
   }

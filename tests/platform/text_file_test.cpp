@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/host/posix_file.h"
 #include "tests/support/viewer_harness.h"
 
 namespace {
@@ -50,49 +52,93 @@ TEST(ChangingFile, AReadThatFailsAtALaterRefillStopsTheViewerByTheRules) {
   }
 }
 
-class ChangingRealFile : public ::testing::Test {
+// Real files read by reads of their own, and read ahead as wello-render
+// reads them, which must give the same bytes: each case holds for both.
+class ChangingRealFile : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { file_ = fs::path(wello_test::FreshTemporaryFolder()) / "shown.txt"; }
 
   void Append(const std::string& bytes) const { std::ofstream(file_, std::ios::binary | std::ios::app) << bytes; }
 
+  // The viewer on the file, atPage called at each key read once it is
+  // counted.
+  wello_test::ViewerRun View(const std::function<void(int page)>& atPage = {}) {
+    const platform::FileOpener open = GetParam() ? platform::PosixFileReadAhead(keysRead_) : platform::OpenPosixFile;
+    return RunViewer(file_.string(), {.openFile = open, .atPageEnd = [&](int page) {
+      ++keysRead_;
+      if (atPage) atPage(page);
+    }});
+  }
+
   fs::path file_;
+  int keysRead_ = 0;
 };
 
-TEST_F(ChangingRealFile, AFileThatGrowsWhileShownGoesOnWithTheNewBytes) {
+TEST_P(ChangingRealFile, AFileThatGrowsWhileShownGoesOnWithTheNewBytes) {
   Append(std::string(1000, 'x'));
   // The first page ends at the end of the file; what is added while it is
   // shown is there for the test after the closing key, and is shown next.
-  const auto run = RunViewer(file_.string(), {.atPageEnd = [&](int page) {
+  const auto run = View([&](int page) {
     if (page == 1) Append(std::string(2000, 'y'));
-  }});
+  });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.readsAtPageEnds, (std::vector<uint64_t>{1000, 2840, 3000}));
 }
 
-TEST_F(ChangingRealFile, AFileThatShrinksWhileShownEndsWhereItNowEnds) {
+TEST_P(ChangingRealFile, AFileThatShrinksWhileShownEndsWhereItNowEnds) {
   Append(std::string(3000, 'x'));
   // After the first page the buffer holds bytes up to 1920, which are still
   // shown; the refill there finds the file cut to 1000 bytes and ends it.
-  const auto run = RunViewer(file_.string(), {.atPageEnd = [&](int page) {
+  const auto run = View([&](int page) {
     if (page == 1) fs::resize_file(file_, 1000);
-  }});
+  });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.readsAtPageEnds, (std::vector<uint64_t>{1840, 1920}));
 }
 
-TEST_F(ChangingRealFile, AFileCutToNothingAndRefilledIsReadOnFromWhereTheViewerWas) {
+TEST_P(ChangingRealFile, AFileCutToNothingAndRefilledIsReadOnFromWhereTheViewerWas) {
   Append(std::string(1000, 'x'));
   // Cut to nothing and written anew with 1500 bytes while the first page is
   // shown: reading goes on at offset 1000, so only the last 500 are shown.
-  const auto run = RunViewer(file_.string(), {.atPageEnd = [&](int page) {
+  const auto run = View([&](int page) {
     if (page == 1) {
       fs::resize_file(file_, 0);
       Append(std::string(1500, 'z'));
     }
-  }});
+  });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.readsAtPageEnds, (std::vector<uint64_t>{1000, 1500}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ChangingRealFile, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& reads) { return reads.param ? "ReadAhead" : "EachOnItsOwn"; });
+
+// The file rewritten whole as each page is shown, in another version: the
+// rest of each page comes from the version written last, wherever the
+// viewer stands in it, so bytes read ahead and kept would show.
+TEST(ReadAheadFile, GivesWhatReadsOfTheirOwnGiveWhileTheFileIsRewritten) {
+  const auto version = [](int page) {
+    std::string text;
+    for (int line = 0; text.size() < 20000; ++line) {
+      text += std::string((line * 7 + page * 13) % 90, char('a' + (line + page) % 26)) + "\r\n";
+    }
+    return text.substr(0, 20000);
+  };
+  const auto view = [&](bool ahead) {
+    const std::string name = wello_test::WriteFixture(version(0));
+    int keysRead = 0;
+    const platform::FileOpener open = ahead ? platform::PosixFileReadAhead(keysRead) : platform::OpenPosixFile;
+    return RunViewer(name, {.openFile = open, .atPageEnd = [&](int page) {
+      ++keysRead;
+      std::ofstream(name, std::ios::binary | std::ios::trunc) << version(page);
+    }});
+  };
+  const auto each = view(false);
+  const auto ahead = view(true);
+  EXPECT_GT(each.pages.size(), 10u);
+  EXPECT_EQ(ahead.status, each.status);
+  EXPECT_EQ(ahead.readsAtPageEnds, each.readsAtPageEnds);
+  EXPECT_TRUE(ahead.pages == each.pages);
 }
 
 }  // namespace
