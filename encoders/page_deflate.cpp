@@ -178,10 +178,18 @@ std::size_t NextFrom(const std::vector<uint64_t>& bits, std::size_t cell, std::s
   return end;
 }
 
-// How many of the first most masks at a and b are the same, eight at a
-// time while eight are left.
-std::size_t SameMasks(const uint8_t* a, const uint8_t* b, std::size_t most) {
+// How many of the first most bytes at a and b are the same, sixteen or
+// eight at a time while as many are left.
+std::size_t SameBytes(const uint8_t* a, const uint8_t* b, std::size_t most) {
   std::size_t same = 0;
+#ifdef __SSE2__
+  for (; same + 16 <= most; same += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + same));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + same));
+    const uint32_t differ = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
+    if (differ != 0) return same + std::size_t(std::countr_zero(differ));
+  }
+#endif
   for (; same + 8 <= most; same += 8) {
     uint64_t x, y;
     std::memcpy(&x, a + same, 8);
@@ -411,7 +419,13 @@ class PageDeflater::RowParser {
         const std::size_t next = NextFrom(starts_, c, cells_);
         const std::size_t first = c;
         Earlier earlier;
-        while (c < next && (earlier = lookUp ? FindEarlier(y, c, inkMasks) : Earlier{}).cells == 0) ++c;
+        while (c < next && lookUp) {
+          // Cells no band match covers are literals whole.
+          c = std::min(next, std::max(c, NextCovered(c)));
+          if (c == next || (earlier = FindEarlier(y, c, inkMasks)).cells > 0) break;
+          ++c;
+        }
+        if (!lookUp) c = next;
         Cells(y * inkCells_.rowBytes + first, c - first);
         if (earlier.cells > 0) {
           Match(earlier.cells * kCellBytes, earlier.distance);
@@ -466,20 +480,26 @@ class PageDeflater::RowParser {
     std::size_t distance = 0;
   };
 
-  // Cell c of row y and the cells after it as a match of earlier cells,
-  // where a match of its band's columns covers c and at least five of the
-  // row's cells are the same there too.
-  Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks) {
+  // The first cell from c on that a match of the row's band covers, or the
+  // end of the row.
+  std::size_t NextCovered(std::size_t c) {
     const std::vector<BandMatch>& matches = bandMatches_;
     while (nextBandMatch_ < bandMatchesEnd_ && matches[nextBandMatch_].cell + matches[nextBandMatch_].cells <= c) {
       ++nextBandMatch_;
     }
-    if (nextBandMatch_ == bandMatchesEnd_ || matches[nextBandMatch_].cell > c) return {};
-    const BandMatch& match = matches[nextBandMatch_];
+    return nextBandMatch_ == bandMatchesEnd_ ? cells_ : matches[nextBandMatch_].cell;
+  }
+
+  // Cell c of row y and the cells after it as a match of earlier cells,
+  // where a match of its band's columns covers c and at least five of the
+  // row's cells are the same there too.
+  Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks) {
+    if (NextCovered(c) > c) return {};
+    const BandMatch& match = bandMatches_[nextBandMatch_];
     const std::size_t seenRow = y - match.rows;
     const std::size_t seenCell = std::size_t(std::ptrdiff_t(c) - match.cellsBack);
     const uint8_t* seenMasks = inkCells_.masks.data() + seenRow * inkCells_.rowBytes + seenCell;
-    const std::size_t cells = SameMasks(seenMasks, inkMasks + c, std::min(cells_ - c, cells_ - seenCell));
+    const std::size_t cells = SameBytes(seenMasks, inkMasks + c, std::min(cells_ - c, cells_ - seenCell));
     if (cells < kShortestEarlierMatch) return {};
     return {cells, std::size_t(std::ptrdiff_t(match.rows * row_) + std::ptrdiff_t(kCellBytes) * match.cellsBack)};
   }
@@ -648,6 +668,18 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
     }
   }
   if (chain_.size() < bands * columns) chain_.resize(bands * columns);
+  // Two blank columns end a match: what follows is background, sent as a
+  // run for less. For each column, the first from it on in its band where
+  // two blank ones start (columns: none).
+  if (blankPairs_.size() < bands * columns) blankPairs_.resize(bands * columns);
+  for (std::size_t band = 0; band < bands; ++band) {
+    const uint32_t* signature = signatures_.data() + band * columns;
+    uint32_t* blankPair = blankPairs_.data() + band * columns;
+    blankPair[columns - 1] = uint32_t(columns);
+    for (std::size_t c = columns - 1; c-- > 0;) {
+      blankPair[c] = signature[c] == 0 && signature[c + 1] == 0 ? uint32_t(c) : blankPair[c + 1];
+    }
+  }
   const auto SlotOf = [](uint32_t first, uint32_t second) {
     return ((uint64_t{first} << 32 | second) * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits);
   };
@@ -655,10 +687,13 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
   // the same as earlier ones among the last few with the same two columns,
   // within the window.
   constexpr int kTries = 8;
+  const auto slotOf = [&](std::size_t band, std::size_t c) {
+    const uint32_t* signature = signatures_.data() + band * columns + c;
+    return SlotOf(signature[0], signature[1]);
+  };
   const auto keep = [&](std::size_t band, std::size_t c) {
     if (c + 1 >= columns) return;
-    const uint32_t* signature = signatures_.data() + band * columns + c;
-    uint32_t& slot = earlier_[SlotOf(signature[0], signature[1])];
+    uint32_t& slot = earlier_[slotOf(band, c)];
     chain_[band * columns + c] = slot;
     slot = uint32_t(band << 16 | c) + 1;
   };
@@ -668,39 +703,49 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
     BandMatch best;
     const uint32_t* signature = signatures_.data() + band * columns;
     if (c + 1 >= columns || signature[c] == 0) return best;
-    uint32_t seen = earlier_[SlotOf(signature[c], signature[c + 1])];
+    const std::size_t blankPair = blankPairs_[band * columns + c];
+    uint32_t seen = earlier_[slotOf(band, c)];
     for (int tries = 0; tries < kTries && seen != 0; ++tries) {
       const std::size_t seenBand = (seen - 1) >> 16;
       const std::size_t seenCell = (seen - 1) & 0xFFFF;
       const std::size_t distance = (band - seenBand) * bandBytes + kCellBytes * c - kCellBytes * seenCell;
       if (distance > kWindow) break;
-      const uint32_t* seenSignature = signatures_.data() + seenBand * columns + seenCell;
-      const std::size_t most = std::min(columns - c, columns - seenCell);
-      // Two blank columns end it: what follows is background, sent as a
-      // run for less.
-      std::size_t same = 0;
-      while (same < most && seenSignature[same] == signature[c + same] &&
-             (signature[c + same] != 0 || same + 1 >= most || signature[c + same + 1] != 0)) {
-        ++same;
-      }
-      if (same > best.cells) best = {c, same, (band - seenBand) * kBandRows, std::ptrdiff_t(c) - std::ptrdiff_t(seenCell)};
       seen = chain_[seenBand * columns + seenCell];
+      const uint32_t* seenSignature = signatures_.data() + seenBand * columns + seenCell;
+      std::size_t most = std::min(columns - c, columns - seenCell);
+      // A blank pair that starts on the last column of the two ends nothing.
+      if (blankPair + 1 < c + most) most = blankPair - c;
+      // Only a candidate the same one column past the best can be longer.
+      if (most <= best.cells || seenSignature[best.cells] != signature[c + best.cells]) continue;
+      const std::size_t same = SameBytes(reinterpret_cast<const uint8_t*>(seenSignature),
+                                         reinterpret_cast<const uint8_t*>(signature + c), most * 4) / 4;
+      if (same > best.cells) best = {c, same, (band - seenBand) * kBandRows, std::ptrdiff_t(c) - std::ptrdiff_t(seenCell)};
     }
     return best;
   };
   for (std::size_t band = 0; band < bands; ++band) {
     bandStarts_.push_back(bandMatches_.size());
+    BandMatch ahead;  // the match from c found while looking ahead, if still good
+    bool haveAhead = false;
     for (std::size_t c = 0; c < columns;) {
-      const BandMatch best = longest(band, c);
+      const BandMatch best = haveAhead ? ahead : longest(band, c);
+      haveAhead = false;
       // A match is put off by a column where the next one goes on further.
-      if (best.cells >= kShortestBandMatch && longest(band, c + 1).cells <= best.cells + 1) {
-        bandMatches_.push_back(best);
-        for (std::size_t k = 0; k < best.cells; ++k) keep(band, c + k);
-        c += best.cells;
-      } else {
-        keep(band, c);
-        ++c;
+      if (best.cells >= kShortestBandMatch) {
+        const BandMatch next = longest(band, c + 1);
+        if (next.cells <= best.cells + 1) {
+          bandMatches_.push_back(best);
+          for (std::size_t k = 0; k < best.cells; ++k) keep(band, c + k);
+          c += best.cells;
+          continue;
+        }
+        // Column c kept into the slot of c + 1 would have been one more
+        // candidate for it.
+        ahead = next;
+        haveAhead = c + 2 >= columns || slotOf(band, c) != slotOf(band, c + 1);
       }
+      keep(band, c);
+      ++c;
     }
   }
   bandStarts_.push_back(bandMatches_.size());

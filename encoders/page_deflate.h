@@ -63,6 +63,7 @@ class PageDeflater {
   std::vector<uint32_t> tokens_;
   std::unique_ptr<SymbolCounts> counts_;
   std::vector<uint32_t> signatures_;  // of each band's columns
+  std::vector<uint32_t> blankPairs_;  // of each band's columns, the first blank pair from it on
   // The last column seen with the signatures of each slot's two columns,
   // as its band and column, plus 1 (0: none), and for each column the one
   // seen before it in its slot; made anew for each picture.
