@@ -133,10 +133,6 @@ int SymbolOf(const uint16_t (&bases)[N], std::size_t value) {
   return symbol;
 }
 
-// The kinds of match, by what they repeat: background (the byte before),
-// the line above, the line a glyph row above.
-enum MatchKind { kBackground, kLineAbove, kGlyphRowAbove, kMatchKinds };
-
 // The cell's four bytes whose pixels of the ink are the bits of mask
 // (pixel p as bit p; two pixels a byte, the first high).
 uint32_t CellOfMask(int mask, uint8_t ink) {
@@ -218,15 +214,30 @@ int DistanceSymbol(std::size_t distance) {
   return 2 * top + int((n >> (top - 1)) & 1);
 }
 
+// The kinds of match, by what they repeat: background (the byte before),
+// the line above, the line a glyph row above.
+enum MatchKind { kBackground, kLineAbove, kGlyphRowAbove, kMatchKinds };
+
 // A token of the parse, one word: a byte; up to 63 cells of four bytes
-// each, as their count and where their masks of ink start; or a match of a
-// length and a distance.
+// each, as their count and where their masks of ink start; a match of a
+// length and a distance; or a match of a length and a kind, whose distance
+// the picture's row length gives.
 constexpr uint32_t kCellsToken = 1u << 30;
 constexpr uint32_t kMatchToken = 2u << 30;
+constexpr uint32_t kKindMatchToken = 3u << 30;
 constexpr std::size_t kMostCellsAToken = 63;
 constexpr std::size_t kMostMasks = std::size_t{1} << 24;  // where a token's cells start
 constexpr uint32_t MatchToken(std::size_t length, std::size_t distance) {
   return kMatchToken | uint32_t(length - kShortestMatch) << 15 | uint32_t(distance - 1);
+}
+// The distances of the kinds as sent, for rows of rowBytes: none beyond
+// the window, where a kind is never found.
+std::array<std::size_t, kMatchKinds> KindDistances(std::size_t rowBytes) {
+  return {1, std::min(rowBytes, kWindow), std::min(rowBytes * platform::kCellHeight, kWindow)};
+}
+
+constexpr uint32_t KindMatchToken(std::size_t length, int kind) {
+  return kKindMatchToken | uint32_t(kind) << 8 | uint32_t(length - kShortestMatch);
 }
 
 }  // namespace
@@ -249,7 +260,9 @@ struct PageDeflater::Codes {
   std::array<Code, kDistanceCodes> distances{};   // without the extra bits
   std::vector<Code> header;  // the block's header whole
 
-  Codes(uint8_t ink, SymbolCounts& counts) {
+  std::array<Code, kMatchKinds> kinds{};  // the distance code and its extra bits of each kind
+
+  Codes(uint8_t ink, const std::array<std::size_t, kMatchKinds>& kindDistances, SymbolCounts& counts) {
     std::array<uint32_t, 256> cellCounts{};
     for (int mask = 0; mask < 256; ++mask) {
       for (const auto& tally : counts.cells) cellCounts[mask] += tally[mask];
@@ -286,6 +299,12 @@ struct PageDeflater::Codes {
       const Code& code = literals[kFirstLength + symbol];
       lengths[length] = {code.bits | uint32_t(length - kLengthBase[symbol]) << code.length,
                          code.length + kLengthExtra[symbol]};
+    }
+    for (int kind = 0; kind < kMatchKinds; ++kind) {
+      const std::size_t distance = kindDistances[kind];
+      const int symbol = DistanceSymbol(distance);
+      kinds[kind] = {distances[symbol].bits | uint32_t(distance - kDistanceBase[symbol]) << distances[symbol].length,
+                     distances[symbol].length + kDistanceExtra[symbol]};
     }
     MakeHeader(literalLengths, distanceLengths);
   }
@@ -376,6 +395,8 @@ class PageDeflater::RowParser {
         row_(rowBytes),
         cells_((row_ - 1) / kCellBytes),
         distances_{1, row_, row_ * platform::kCellHeight},
+        kindDistances_(KindDistances(row_)),
+        kindSymbols_{DistanceSymbol(kindDistances_[0]), DistanceSymbol(kindDistances_[1]), DistanceSymbol(kindDistances_[2])},
         inkCells_(inkCells),
         tokens_(deflater.tokens_.data()),
         counts_(*deflater.counts_),
@@ -577,12 +598,13 @@ class PageDeflater::RowParser {
   }
 
   // A match in pieces of at most the longest match and none shorter than
-  // the shortest.
-  void Match(std::size_t length, std::size_t distance) {
+  // the shortest; of a kind, its distance the kind's.
+  void Match(std::size_t length, std::size_t distance, int kind = kMatchKinds) {
+    const int distanceSymbol = kind < kMatchKinds ? kindSymbols_[kind] : DistanceSymbol(distance);
     const auto piece = [&](std::size_t bytes) {
       ++counts_.literals[kFirstLength + LengthSymbol(bytes)];
-      ++counts_.distances[DistanceSymbol(distance)];
-      *tokens_++ = MatchToken(bytes, distance);
+      ++counts_.distances[distanceSymbol];
+      *tokens_++ = kind < kMatchKinds ? KindMatchToken(bytes, kind) : MatchToken(bytes, distance);
     };
     for (; length > kLongestMatch; length -= kLongestMatch) {
       if (length - kLongestMatch < kShortestMatch) {
@@ -605,13 +627,15 @@ class PageDeflater::RowParser {
       Literal(0);
       --length;
     }
-    Match(length, std::min(distances_[pendingKind_], kWindow));
+    Match(length, kindDistances_[pendingKind_], pendingKind_);
   }
 
   const uint8_t* data_;
   const std::size_t row_;
   const std::size_t cells_;
   const std::array<std::size_t, kMatchKinds> distances_;
+  const std::array<std::size_t, kMatchKinds> kindDistances_;
+  const std::array<int, kMatchKinds> kindSymbols_;
   const InkCells& inkCells_;
   uint32_t* tokens_;
   SymbolCounts& counts_;
@@ -792,7 +816,7 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
   adler = AdlerOfZeros(adler, blankBytes);
   const uint32_t* const tokensEnd = parser.Finish();
 
-  const Codes codes(ink, *counts_);
+  const Codes codes(ink, KindDistances(row), *counts_);
   // Room for the stream whole: its two bytes, its bits, the check value and
   // the bit writer's last word. The stream is written into a buffer kept
   // from picture to picture, which is not cleared, and only its bytes are
@@ -829,8 +853,12 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
         length += cell.length;
       }
       bits.Put(gathered, length);
-    } else {
+    } else if (value < kKindMatchToken) {
       codes.PutMatch(bits, ((value >> 15) & 0xFF) + kShortestMatch, (value & 0x7FFF) + 1);
+    } else {
+      const Code& length = codes.lengths[(value & 0xFF) + kShortestMatch];
+      const Code& distance = codes.kinds[(value >> 8) & 3];
+      bits.Put(length.bits | uint64_t(distance.bits) << length.length, length.length + distance.length);
     }
   }
   bits.Put(codes.literals[kEndOfBlock]);
