@@ -694,29 +694,28 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
   if (chain_.size() < bands * columns) chain_.resize(bands * columns);
   // Two blank columns end a match: what follows is background, sent as a
   // run for less. For each column, the first from it on in its band where
-  // two blank ones start (columns: none).
+  // two blank ones start (columns: none); and its slot in earlier_, by
+  // its signature and the next one's.
   if (blankPairs_.size() < bands * columns) blankPairs_.resize(bands * columns);
+  if (slots_.size() < bands * columns) slots_.resize(bands * columns);
   for (std::size_t band = 0; band < bands; ++band) {
     const uint32_t* signature = signatures_.data() + band * columns;
     uint32_t* blankPair = blankPairs_.data() + band * columns;
+    uint16_t* slot = slots_.data() + band * columns;
     blankPair[columns - 1] = uint32_t(columns);
     for (std::size_t c = columns - 1; c-- > 0;) {
       blankPair[c] = signature[c] == 0 && signature[c + 1] == 0 ? uint32_t(c) : blankPair[c + 1];
+      slot[c] = uint16_t(((uint64_t{signature[c]} << 32 | signature[c + 1]) * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits));
     }
   }
-  const auto SlotOf = [](uint32_t first, uint32_t second) {
-    return ((uint64_t{first} << 32 | second) * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits);
-  };
   // Greedy over the columns, band after band: the longest run of columns
   // the same as earlier ones among the last few with the same two columns,
   // within the window.
   constexpr int kTries = 8;
-  const auto slotOf = [&](std::size_t band, std::size_t c) {
-    const uint32_t* signature = signatures_.data() + band * columns + c;
-    return SlotOf(signature[0], signature[1]);
-  };
+  const auto slotOf = [&](std::size_t band, std::size_t c) { return slots_[band * columns + c]; };
+  // A blank column starts no match, and is not kept either.
   const auto keep = [&](std::size_t band, std::size_t c) {
-    if (c + 1 >= columns) return;
+    if (c + 1 >= columns || signatures_[band * columns + c] == 0) return;
     uint32_t& slot = earlier_[slotOf(band, c)];
     chain_[band * columns + c] = slot;
     slot = uint32_t(band << 16 | c) + 1;
@@ -743,7 +742,9 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
       if (most <= best.cells || seenSignature[best.cells] != signature[c + best.cells]) continue;
       const std::size_t same = SameBytes(reinterpret_cast<const uint8_t*>(seenSignature),
                                          reinterpret_cast<const uint8_t*>(signature + c), most * 4) / 4;
-      if (same > best.cells) best = {c, same, (band - seenBand) * kBandRows, std::ptrdiff_t(c) - std::ptrdiff_t(seenCell)};
+      if (same > best.cells) {
+        best = {uint32_t(c), uint32_t(same), uint32_t((band - seenBand) * kBandRows), int32_t(c) - int32_t(seenCell)};
+      }
     }
     return best;
   };

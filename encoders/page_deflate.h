@@ -52,10 +52,10 @@ class PageDeflater {
   // A run of a band's columns the same as earlier ones: from cell on, the
   // columns rows up and cellsBack to the left (to the right, below 0).
   struct BandMatch {
-    std::size_t cell = 0;
-    std::size_t cells = 0;
-    std::size_t rows = 0;
-    std::ptrdiff_t cellsBack = 0;
+    uint32_t cell = 0;
+    uint32_t cells = 0;
+    uint32_t rows = 0;
+    int32_t cellsBack = 0;
   };
   void MatchBands(std::size_t rowBytes, std::size_t height, const InkCells& cells);
 
@@ -64,6 +64,7 @@ class PageDeflater {
   std::unique_ptr<SymbolCounts> counts_;
   std::vector<uint32_t> signatures_;  // of each band's columns
   std::vector<uint32_t> blankPairs_;  // of each band's columns, the first blank pair from it on
+  std::vector<uint16_t> slots_;  // of each band's columns, where earlier_ holds those seen like it
   // The last column seen with the signatures of each slot's two columns,
   // as its band and column, plus 1 (0: none), and for each column the one
   // seen before it in its slot; made anew for each picture.
