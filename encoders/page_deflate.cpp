@@ -694,8 +694,9 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
   if (chain_.size() < bands * columns) chain_.resize(bands * columns);
   // Two blank columns end a match: what follows is background, sent as a
   // run for less. For each column, the first from it on in its band where
-  // two blank ones start (columns: none); and its slot in earlier_, by
-  // its signature and the next one's.
+  // two blank ones start (columns: none); and, where a match as long as
+  // the shortest can start on it, its slot in earlier_ by the signatures of
+  // the columns that match would take (kNoSlot otherwise).
   if (blankPairs_.size() < bands * columns) blankPairs_.resize(bands * columns);
   if (slots_.size() < bands * columns) slots_.resize(bands * columns);
   for (std::size_t band = 0; band < bands; ++band) {
@@ -705,17 +706,23 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
     blankPair[columns - 1] = uint32_t(columns);
     for (std::size_t c = columns - 1; c-- > 0;) {
       blankPair[c] = signature[c] == 0 && signature[c + 1] == 0 ? uint32_t(c) : blankPair[c + 1];
-      slot[c] = uint16_t(((uint64_t{signature[c]} << 32 | signature[c + 1]) * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits));
+    }
+    for (std::size_t c = 0; c < columns; ++c) {
+      slot[c] = kNoSlot;
+      if (signature[c] == 0 || c + kShortestBandMatch > columns || blankPair[c] < c + kShortestBandMatch) continue;
+      uint64_t key = 0;
+      for (std::size_t k = 0; k < kShortestBandMatch; ++k) key = std::rotl(key, 13) ^ signature[c + k];
+      slot[c] = uint16_t((key * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits));
     }
   }
   // Greedy over the columns, band after band: the longest run of columns
-  // the same as earlier ones among the last few with the same two columns,
-  // within the window.
+  // the same as earlier ones among the last few that start with the same
+  // shortest match, within the window.
   constexpr int kTries = 8;
   const auto slotOf = [&](std::size_t band, std::size_t c) { return slots_[band * columns + c]; };
-  // A blank column starts no match, and is not kept either.
+  // A column that starts no match is not kept either.
   const auto keep = [&](std::size_t band, std::size_t c) {
-    if (c + 1 >= columns || signatures_[band * columns + c] == 0) return;
+    if (slotOf(band, c) == kNoSlot) return;
     uint32_t& slot = earlier_[slotOf(band, c)];
     chain_[band * columns + c] = slot;
     slot = uint32_t(band << 16 | c) + 1;
@@ -725,7 +732,7 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
   const auto longest = [&](std::size_t band, std::size_t c) {
     BandMatch best;
     const uint32_t* signature = signatures_.data() + band * columns;
-    if (c + 1 >= columns || signature[c] == 0) return best;
+    if (c >= columns || slotOf(band, c) == kNoSlot) return best;
     const std::size_t blankPair = blankPairs_[band * columns + c];
     uint32_t seen = earlier_[slotOf(band, c)];
     for (int tries = 0; tries < kTries && seen != 0; ++tries) {
@@ -767,7 +774,7 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
         // Column c kept into the slot of c + 1 would have been one more
         // candidate for it.
         ahead = next;
-        haveAhead = c + 2 >= columns || slotOf(band, c) != slotOf(band, c + 1);
+        haveAhead = c + 1 >= columns || slotOf(band, c) == kNoSlot || slotOf(band, c) != slotOf(band, c + 1);
       }
       keep(band, c);
       ++c;

@@ -48,6 +48,7 @@ class PageDeflater {
   static constexpr std::size_t kBandRows = 14;
   static constexpr std::size_t kShortestBandMatch = 5;  // columns
   static constexpr int kEarlierBits = 12;  // 2^kEarlierBits slots for the columns looked up
+  static constexpr uint16_t kNoSlot = 1 << kEarlierBits;
 
   // A run of a band's columns the same as earlier ones: from cell on, the
   // columns rows up and cellsBack to the left (to the right, below 0).
