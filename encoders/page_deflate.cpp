@@ -443,7 +443,7 @@ class PageDeflater::RowParser {
         while (c < next && lookUp) {
           // Cells no band match covers are literals whole.
           c = std::min(next, std::max(c, NextCovered(c)));
-          if (c == next || (earlier = FindEarlier(y, c, inkMasks)).cells > 0) break;
+          if (c == next || (earlier = FindEarlier(y, c, inkMasks, kShortestEarlierMatch)).cells > 0) break;
           ++c;
         }
         if (!lookUp) c = next;
@@ -463,8 +463,9 @@ class PageDeflater::RowParser {
       // A match of earlier cells that goes on further is taken instead,
       // unless the run is background.
       if (lookUp && best != kBackground) {
-        const Earlier earlier = FindEarlier(y, c, inkMasks);
-        if (earlier.cells > runs[best] + kLongerEarlierMatch) {
+        const Earlier earlier =
+            FindEarlier(y, c, inkMasks, std::max(kShortestEarlierMatch, runs[best] + kLongerEarlierMatch + 1));
+        if (earlier.cells > 0) {
           Match(earlier.cells * kCellBytes, earlier.distance);
           c += earlier.cells;
           continue;
@@ -512,16 +513,19 @@ class PageDeflater::RowParser {
   }
 
   // Cell c of row y and the cells after it as a match of earlier cells,
-  // where a match of its band's columns covers c and at least five of the
-  // row's cells are the same there too.
-  Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks) {
+  // where a match of its band's columns covers c and at least atLeast of
+  // the row's cells are the same there too.
+  Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks, std::size_t atLeast) {
     if (NextCovered(c) > c) return {};
     const BandMatch& match = bandMatches_[nextBandMatch_];
     const std::size_t seenRow = y - match.rows;
     const std::size_t seenCell = std::size_t(std::ptrdiff_t(c) - match.cellsBack);
     const uint8_t* seenMasks = inkCells_.masks.data() + seenRow * inkCells_.rowBytes + seenCell;
-    const std::size_t cells = SameBytes(seenMasks, inkMasks + c, std::min(cells_ - c, cells_ - seenCell));
-    if (cells < kShortestEarlierMatch) return {};
+    const std::size_t most = std::min(cells_ - c, cells_ - seenCell);
+    // The last cell it must reach first: where a run goes on, it mostly does not.
+    if (most < atLeast || seenMasks[atLeast - 1] != inkMasks[c + atLeast - 1]) return {};
+    const std::size_t cells = SameBytes(seenMasks, inkMasks + c, most);
+    if (cells < atLeast) return {};
     return {cells, std::size_t(std::ptrdiff_t(match.rows * row_) + std::ptrdiff_t(kCellBytes) * match.cellsBack)};
   }
 
