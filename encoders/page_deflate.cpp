@@ -263,13 +263,17 @@ struct PageDeflater::Codes {
   std::array<Code, kMatchKinds> kinds{};  // the distance code and its extra bits of each kind
 
   Codes(uint8_t ink, const std::array<std::size_t, kMatchKinds>& kindDistances, SymbolCounts& counts) {
+    // A cell's byte k holds its pixels 2k and 2k + 1, so it is one of four
+    // bytes, by those two bits of its mask.
+    const uint8_t nibble = ink & 0x0F;
+    const uint8_t bytes[4] = {0, uint8_t(nibble << 4), nibble, ink};
     std::array<uint32_t, 256> cellCounts{};
+    std::array<uint32_t, 4> byteCounts{};
     for (int mask = 0; mask < 256; ++mask) {
       for (const auto& tally : counts.cells) cellCounts[mask] += tally[mask];
-      if (cellCounts[mask] == 0) continue;
-      const uint32_t cell = CellOfMask(mask, ink);
-      for (std::size_t byte = 0; byte < kCellBytes; ++byte) counts.literals[uint8_t(cell >> (8 * byte))] += cellCounts[mask];
+      for (int byte = 0; byte < 4; ++byte) byteCounts[(mask >> (2 * byte)) & 3] += cellCounts[mask];
     }
+    for (int pair = 0; pair < 4; ++pair) counts.literals[bytes[pair]] += byteCounts[pair];
     counts.literals[kEndOfBlock] = 1;
     // Two distance codes at least, so that the code is complete.
     auto used = std::count_if(counts.distances.begin(), counts.distances.end(), [](uint32_t n) { return n > 0; });
@@ -282,11 +286,10 @@ struct PageDeflater::Codes {
     distances = CanonicalCodes(distanceLengths);
     for (int mask = 0; mask < 256; ++mask) {
       if (cellCounts[mask] == 0) continue;
-      const uint32_t cell = CellOfMask(mask, ink);
       uint64_t bits = 0;
       int length = 0;
       for (std::size_t byte = 0; byte < kCellBytes; ++byte) {
-        const Code& literal = literals[uint8_t(cell >> (8 * byte))];
+        const Code& literal = literals[bytes[(mask >> (2 * byte)) & 3]];
         bits |= uint64_t(literal.bits) << length;
         length += literal.length;
       }
