@@ -714,13 +714,14 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
     for (std::size_t c = columns - 1; c-- > 0;) {
       blankPair[c] = signature[c] == 0 && signature[c + 1] == 0 ? uint32_t(c) : blankPair[c + 1];
     }
-    for (std::size_t c = 0; c < columns; ++c) {
-      slot[c] = kNoSlot;
-      if (signature[c] == 0 || c + kShortestBandMatch > columns || blankPair[c] < c + kShortestBandMatch) continue;
+    std::size_t c = 0;
+    for (; c + kShortestBandMatch <= columns; ++c) {
       uint64_t key = 0;
       for (std::size_t k = 0; k < kShortestBandMatch; ++k) key = std::rotl(key, 13) ^ signature[c + k];
-      slot[c] = uint16_t((key * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits));
+      const bool starts = signature[c] != 0 && blankPair[c] >= c + kShortestBandMatch;
+      slot[c] = starts ? uint16_t((key * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits)) : kNoSlot;
     }
+    for (; c < columns; ++c) slot[c] = kNoSlot;
   }
   // Greedy over the columns, band after band: the longest run of columns
   // the same as earlier ones among the last few that start with the same
