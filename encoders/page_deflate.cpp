@@ -450,6 +450,13 @@ class PageDeflater::RowParser {
           ++c;
         }
         if (!lookUp) c = next;
+        // The literal cells before it that are the same as the cells before
+        // those it repeats go into it too.
+        for (; earlier.cells > 0 && c > first && earlier.seenCell > 0 &&
+               earlier.seenMasks[-1] == inkMasks[c - 1];
+             --c, --earlier.seenCell, --earlier.seenMasks) {
+          ++earlier.cells;
+        }
         Cells(y * inkCells_.rowBytes + first, c - first);
         if (earlier.cells > 0) {
           Match(earlier.cells * kCellBytes, earlier.distance);
@@ -493,7 +500,7 @@ class PageDeflater::RowParser {
   }
 
  private:
-  static constexpr std::size_t kShortestEarlierMatch = 5;  // cells: fewer mostly cost more than their literals
+  static constexpr std::size_t kShortestEarlierMatch = 4;  // cells: fewer mostly cost more than their literals
   static constexpr std::size_t kLongerEarlierMatch = 1;    // cells more than a run, to pay for its distance
 
   const std::vector<uint64_t>& Kind(int kind) const {
@@ -503,6 +510,8 @@ class PageDeflater::RowParser {
   struct Earlier {
     std::size_t cells = 0;  // 0: none
     std::size_t distance = 0;
+    std::size_t seenCell = 0;  // the first cell it repeats, in its row
+    const uint8_t* seenMasks = nullptr;  // that cell's mask
   };
 
   // The first cell from c on that a match of the row's band covers, or the
@@ -529,7 +538,8 @@ class PageDeflater::RowParser {
     if (most < atLeast || seenMasks[atLeast - 1] != inkMasks[c + atLeast - 1]) return {};
     const std::size_t cells = SameBytes(seenMasks, inkMasks + c, most);
     if (cells < atLeast) return {};
-    return {cells, std::size_t(std::ptrdiff_t(match.rows * row_) + std::ptrdiff_t(kCellBytes) * match.cellsBack)};
+    return {cells, std::size_t(std::ptrdiff_t(match.rows * row_) + std::ptrdiff_t(kCellBytes) * match.cellsBack),
+            seenCell, seenMasks};
   }
 
   // Which cells of row y are background, the same as the line above and the

@@ -46,7 +46,7 @@ class PageDeflater {
   // matched against earlier ones as wholes: text repeats its words, and a
   // word's cells repeat with it on every line of its glyph row.
   static constexpr std::size_t kBandRows = 14;
-  static constexpr std::size_t kShortestBandMatch = 5;  // columns
+  static constexpr std::size_t kShortestBandMatch = 4;  // columns
   static constexpr int kEarlierBits = 12;  // 2^kEarlierBits slots for the columns looked up
   static constexpr uint16_t kNoSlot = 1 << kEarlierBits;
 
