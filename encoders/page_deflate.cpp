@@ -736,7 +736,7 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
   // Greedy over the columns, band after band: the longest run of columns
   // the same as earlier ones among the last few that start with the same
   // shortest match, within the window.
-  constexpr int kTries = 8;
+  constexpr int kTries = 4;
   const auto slotOf = [&](std::size_t band, std::size_t c) { return slots_[band * columns + c]; };
   // A column that starts no match is not kept either.
   const auto keep = [&](std::size_t band, std::size_t c) {
