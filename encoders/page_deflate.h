@@ -6,12 +6,13 @@
 // background, the line above and the line a glyph row (14 lines) above; a
 // run of three or more cells of one kind is sent as a match (background as
 // a match at distance 1). Beforehand the picture's bands of 14 lines are
-// matched column by column against the earlier bands within the window;
-// any other cell that such a match covers starts a match of the same
-// cells in its own row where five or more of them are the same, and is
-// sent as its four literals otherwise. The parse is counted, and the codes
-// are made for the picture from the counts. bench/README.md has the
-// figures.
+// matched column by column against the earlier bands within the window,
+// each column looked up by the columns of the shortest match from it; any
+// other cell that such a match covers starts a match of the same cells in
+// its own row where four or more of them are the same, which reaches back
+// over the cells before it that are the same too, and is sent as its four
+// literals otherwise. The parse is counted, and the codes are made for the
+// picture from the counts. bench/README.md has the figures.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +49,7 @@ class PageDeflater {
   static constexpr std::size_t kBandRows = 14;
   static constexpr std::size_t kShortestBandMatch = 4;  // columns
   static constexpr int kEarlierBits = 12;  // 2^kEarlierBits slots for the columns looked up
-  static constexpr uint16_t kNoSlot = 1 << kEarlierBits;
+  static constexpr uint16_t kNoSlot = 1 << kEarlierBits;  // of a column that starts no match
 
   // A run of a band's columns the same as earlier ones: from cell on, the
   // columns rows up and cellsBack to the left (to the right, below 0).
