@@ -408,8 +408,11 @@ class PageDeflater::RowParser {
         sameGlyphAbove_(deflater.sameGlyphAbove_),
         starts_(deflater.starts_),
         bandMatches_(deflater.bandMatches_),
-        bandStarts_(deflater.bandStarts_) {
-    for (std::vector<uint64_t>* bits : {&background_, &sameAbove_, &sameGlyphAbove_, &starts_}) {
+        bandStarts_(deflater.bandStarts_),
+        covered_(deflater.covered_),
+        coveringMatch_(deflater.coveringMatch_) {
+    coveringMatch_.resize(cells_);
+    for (std::vector<uint64_t>* bits : {&background_, &sameAbove_, &sameGlyphAbove_, &starts_, &covered_}) {
       bits->assign(cells_ / 64 + 2, 0);
     }
     counts_ = {};
@@ -424,9 +427,8 @@ class PageDeflater::RowParser {
     Byte(rowStart);
     // The matches of the row's band, if it has any.
     const std::size_t band = y / kBandRows;
-    nextBandMatch_ = band < bandStarts_.size() ? bandStarts_[band] : 0;
-    bandMatchesEnd_ = band + 1 < bandStarts_.size() ? bandStarts_[band + 1] : nextBandMatch_;
-    const bool lookUp = nextBandMatch_ < bandMatchesEnd_;
+    if (band != coveredBand_) CoverBand(band);
+    const bool lookUp = bandHasMatches_;
     for (std::size_t c = 0; c < cells_;) {
       if (pendingLength_ > 0) {
         const std::size_t run = RunFrom(Kind(pendingKind_), c);
@@ -445,7 +447,7 @@ class PageDeflater::RowParser {
         Earlier earlier;
         while (c < next && lookUp) {
           // Cells no band match covers are literals whole.
-          c = std::min(next, std::max(c, NextCovered(c)));
+          c = NextFrom(covered_, c, next);
           if (c == next || (earlier = FindEarlier(y, c, inkMasks, kShortestEarlierMatch)).cells > 0) break;
           ++c;
         }
@@ -514,22 +516,29 @@ class PageDeflater::RowParser {
     const uint8_t* seenMasks = nullptr;  // that cell's mask
   };
 
-  // The first cell from c on that a match of the row's band covers, or the
-  // end of the row.
-  std::size_t NextCovered(std::size_t c) {
-    const std::vector<BandMatch>& matches = bandMatches_;
-    while (nextBandMatch_ < bandMatchesEnd_ && matches[nextBandMatch_].cell + matches[nextBandMatch_].cells <= c) {
-      ++nextBandMatch_;
+  // The cells that the matches of the band's columns cover, and the match
+  // that covers each, for the band's rows.
+  void CoverBand(std::size_t band) {
+    coveredBand_ = band;
+    std::fill(covered_.begin(), covered_.end(), 0);
+    const std::size_t first = band + 1 < bandStarts_.size() ? bandStarts_[band] : 0;
+    const std::size_t end = band + 1 < bandStarts_.size() ? bandStarts_[band + 1] : 0;
+    bandHasMatches_ = first < end;
+    for (std::size_t index = first; index < end; ++index) {
+      const BandMatch& match = bandMatches_[index];
+      for (std::size_t c = match.cell; c < match.cell + match.cells; ++c) {
+        covered_[c / 64] |= uint64_t{1} << (c % 64);
+        coveringMatch_[c] = uint32_t(index);
+      }
     }
-    return nextBandMatch_ == bandMatchesEnd_ ? cells_ : matches[nextBandMatch_].cell;
   }
 
   // Cell c of row y and the cells after it as a match of earlier cells,
   // where a match of its band's columns covers c and at least atLeast of
   // the row's cells are the same there too.
   Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks, std::size_t atLeast) {
-    if (NextCovered(c) > c) return {};
-    const BandMatch& match = bandMatches_[nextBandMatch_];
+    if (!(covered_[c / 64] >> (c % 64) & 1)) return {};
+    const BandMatch& match = bandMatches_[coveringMatch_[c]];
     const std::size_t seenRow = y - match.rows;
     const std::size_t seenCell = std::size_t(std::ptrdiff_t(c) - match.cellsBack);
     const uint8_t* seenMasks = inkCells_.masks.data() + seenRow * inkCells_.rowBytes + seenCell;
@@ -662,8 +671,10 @@ class PageDeflater::RowParser {
   std::vector<uint64_t>& starts_;
   const std::vector<BandMatch>& bandMatches_;
   const std::vector<std::size_t>& bandStarts_;
-  std::size_t nextBandMatch_ = 0;  // of the row's band
-  std::size_t bandMatchesEnd_ = 0;
+  std::vector<uint64_t>& covered_;
+  std::vector<uint32_t>& coveringMatch_;
+  std::size_t coveredBand_ = SIZE_MAX;
+  bool bandHasMatches_ = false;
   int pendingKind_ = kBackground;  // the held match
   std::size_t pendingStart_ = 0;
   std::size_t pendingLength_ = 0;

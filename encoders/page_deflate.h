@@ -74,6 +74,10 @@ class PageDeflater {
   std::vector<uint32_t> chain_;
   std::vector<BandMatch> bandMatches_;  // band after band
   std::vector<std::size_t> bandStarts_;  // each band's first match, and the end
+  // Of the band being parsed, a bit for each cell that one of its matches
+  // covers, and the match that covers it.
+  std::vector<uint64_t> covered_;
+  std::vector<uint32_t> coveringMatch_;
   // Of the row being parsed, a bit for each cell: background, the same as
   // the line above, the same as the glyph row above, and cells that start a
   // run of three of one of them.
