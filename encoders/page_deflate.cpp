@@ -772,7 +772,8 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
       seen = chain_[seenBand * columns + seenCell];
       const uint32_t* seenSignature = signatures_.data() + seenBand * columns + seenCell;
       std::size_t most = std::min(columns - c, columns - seenCell);
-      // A blank pair that starts on the last column of the two ends nothing.
+      // A blank pair ends it, unless the pair's second column is past the
+      // columns compared.
       if (blankPair + 1 < c + most) most = blankPair - c;
       // Only a candidate the same one column past the best can be longer.
       if (most <= best.cells || seenSignature[best.cells] != signature[c + best.cells]) continue;
