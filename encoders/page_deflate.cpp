@@ -133,10 +133,6 @@ int SymbolOf(const uint16_t (&bases)[N], std::size_t value) {
   return symbol;
 }
 
-// The kinds of match, by what they repeat: background (the byte before),
-// the line above, the line a glyph row above.
-enum MatchKind { kBackground, kLineAbove, kGlyphRowAbove, kMatchKinds };
-
 // The cell's four bytes whose pixels of the ink are the bits of mask
 // (pixel p as bit p; two pixels a byte, the first high).
 uint32_t CellOfMask(int mask, uint8_t ink) {
@@ -178,10 +174,18 @@ std::size_t NextFrom(const std::vector<uint64_t>& bits, std::size_t cell, std::s
   return end;
 }
 
-// How many of the first most masks at a and b are the same, eight at a
-// time while eight are left.
-std::size_t SameMasks(const uint8_t* a, const uint8_t* b, std::size_t most) {
+// How many of the first most bytes at a and b are the same, sixteen or
+// eight at a time while as many are left.
+std::size_t SameBytes(const uint8_t* a, const uint8_t* b, std::size_t most) {
   std::size_t same = 0;
+#ifdef __SSE2__
+  for (; same + 16 <= most; same += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + same));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + same));
+    const uint32_t differ = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
+    if (differ != 0) return same + std::size_t(std::countr_zero(differ));
+  }
+#endif
   for (; same + 8 <= most; same += 8) {
     uint64_t x, y;
     std::memcpy(&x, a + same, 8);
@@ -210,15 +214,30 @@ int DistanceSymbol(std::size_t distance) {
   return 2 * top + int((n >> (top - 1)) & 1);
 }
 
+// The kinds of match, by what they repeat: background (the byte before),
+// the line above, the line a glyph row above.
+enum MatchKind { kBackground, kLineAbove, kGlyphRowAbove, kMatchKinds };
+
 // A token of the parse, one word: a byte; up to 63 cells of four bytes
-// each, as their count and where their masks of ink start; or a match of a
-// length and a distance.
+// each, as their count and where their masks of ink start; a match of a
+// length and a distance; or a match of a length and a kind, whose distance
+// the picture's row length gives.
 constexpr uint32_t kCellsToken = 1u << 30;
 constexpr uint32_t kMatchToken = 2u << 30;
+constexpr uint32_t kKindMatchToken = 3u << 30;
 constexpr std::size_t kMostCellsAToken = 63;
 constexpr std::size_t kMostMasks = std::size_t{1} << 24;  // where a token's cells start
 constexpr uint32_t MatchToken(std::size_t length, std::size_t distance) {
   return kMatchToken | uint32_t(length - kShortestMatch) << 15 | uint32_t(distance - 1);
+}
+// The distances of the kinds as sent, for rows of rowBytes: none beyond
+// the window, where a kind is never found.
+std::array<std::size_t, kMatchKinds> KindDistances(std::size_t rowBytes) {
+  return {1, std::min(rowBytes, kWindow), std::min(rowBytes * platform::kCellHeight, kWindow)};
+}
+
+constexpr uint32_t KindMatchToken(std::size_t length, int kind) {
+  return kKindMatchToken | uint32_t(kind) << 8 | uint32_t(length - kShortestMatch);
 }
 
 }  // namespace
@@ -241,14 +260,20 @@ struct PageDeflater::Codes {
   std::array<Code, kDistanceCodes> distances{};   // without the extra bits
   std::vector<Code> header;  // the block's header whole
 
-  Codes(uint8_t ink, SymbolCounts& counts) {
+  std::array<Code, kMatchKinds> kinds{};  // the distance code and its extra bits of each kind
+
+  Codes(uint8_t ink, const std::array<std::size_t, kMatchKinds>& kindDistances, SymbolCounts& counts) {
+    // A cell's byte k holds its pixels 2k and 2k + 1, so it is one of four
+    // bytes, by those two bits of its mask.
+    const uint8_t nibble = ink & 0x0F;
+    const uint8_t bytes[4] = {0, uint8_t(nibble << 4), nibble, ink};
     std::array<uint32_t, 256> cellCounts{};
+    std::array<uint32_t, 4> byteCounts{};
     for (int mask = 0; mask < 256; ++mask) {
       for (const auto& tally : counts.cells) cellCounts[mask] += tally[mask];
-      if (cellCounts[mask] == 0) continue;
-      const uint32_t cell = CellOfMask(mask, ink);
-      for (std::size_t byte = 0; byte < kCellBytes; ++byte) counts.literals[uint8_t(cell >> (8 * byte))] += cellCounts[mask];
+      for (int byte = 0; byte < 4; ++byte) byteCounts[(mask >> (2 * byte)) & 3] += cellCounts[mask];
     }
+    for (int pair = 0; pair < 4; ++pair) counts.literals[bytes[pair]] += byteCounts[pair];
     counts.literals[kEndOfBlock] = 1;
     // Two distance codes at least, so that the code is complete.
     auto used = std::count_if(counts.distances.begin(), counts.distances.end(), [](uint32_t n) { return n > 0; });
@@ -261,11 +286,10 @@ struct PageDeflater::Codes {
     distances = CanonicalCodes(distanceLengths);
     for (int mask = 0; mask < 256; ++mask) {
       if (cellCounts[mask] == 0) continue;
-      const uint32_t cell = CellOfMask(mask, ink);
       uint64_t bits = 0;
       int length = 0;
       for (std::size_t byte = 0; byte < kCellBytes; ++byte) {
-        const Code& literal = literals[uint8_t(cell >> (8 * byte))];
+        const Code& literal = literals[bytes[(mask >> (2 * byte)) & 3]];
         bits |= uint64_t(literal.bits) << length;
         length += literal.length;
       }
@@ -278,6 +302,12 @@ struct PageDeflater::Codes {
       const Code& code = literals[kFirstLength + symbol];
       lengths[length] = {code.bits | uint32_t(length - kLengthBase[symbol]) << code.length,
                          code.length + kLengthExtra[symbol]};
+    }
+    for (int kind = 0; kind < kMatchKinds; ++kind) {
+      const std::size_t distance = kindDistances[kind];
+      const int symbol = DistanceSymbol(distance);
+      kinds[kind] = {distances[symbol].bits | uint32_t(distance - kDistanceBase[symbol]) << distances[symbol].length,
+                     distances[symbol].length + kDistanceExtra[symbol]};
     }
     MakeHeader(literalLengths, distanceLengths);
   }
@@ -368,6 +398,8 @@ class PageDeflater::RowParser {
         row_(rowBytes),
         cells_((row_ - 1) / kCellBytes),
         distances_{1, row_, row_ * platform::kCellHeight},
+        kindDistances_(KindDistances(row_)),
+        kindSymbols_{DistanceSymbol(kindDistances_[0]), DistanceSymbol(kindDistances_[1]), DistanceSymbol(kindDistances_[2])},
         inkCells_(inkCells),
         tokens_(deflater.tokens_.data()),
         counts_(*deflater.counts_),
@@ -376,8 +408,11 @@ class PageDeflater::RowParser {
         sameGlyphAbove_(deflater.sameGlyphAbove_),
         starts_(deflater.starts_),
         bandMatches_(deflater.bandMatches_),
-        bandStarts_(deflater.bandStarts_) {
-    for (std::vector<uint64_t>* bits : {&background_, &sameAbove_, &sameGlyphAbove_, &starts_}) {
+        bandStarts_(deflater.bandStarts_),
+        covered_(deflater.covered_),
+        coveringMatch_(deflater.coveringMatch_) {
+    coveringMatch_.resize(cells_);
+    for (std::vector<uint64_t>* bits : {&background_, &sameAbove_, &sameGlyphAbove_, &starts_, &covered_}) {
       bits->assign(cells_ / 64 + 2, 0);
     }
     counts_ = {};
@@ -392,9 +427,8 @@ class PageDeflater::RowParser {
     Byte(rowStart);
     // The matches of the row's band, if it has any.
     const std::size_t band = y / kBandRows;
-    nextBandMatch_ = band < bandStarts_.size() ? bandStarts_[band] : 0;
-    bandMatchesEnd_ = band + 1 < bandStarts_.size() ? bandStarts_[band + 1] : nextBandMatch_;
-    const bool lookUp = nextBandMatch_ < bandMatchesEnd_;
+    if (band != coveredBand_) CoverBand(band);
+    const bool lookUp = bandHasMatches_;
     for (std::size_t c = 0; c < cells_;) {
       if (pendingLength_ > 0) {
         const std::size_t run = RunFrom(Kind(pendingKind_), c);
@@ -411,7 +445,20 @@ class PageDeflater::RowParser {
         const std::size_t next = NextFrom(starts_, c, cells_);
         const std::size_t first = c;
         Earlier earlier;
-        while (c < next && (earlier = lookUp ? FindEarlier(y, c, inkMasks) : Earlier{}).cells == 0) ++c;
+        while (c < next && lookUp) {
+          // Cells no band match covers are literals whole.
+          c = NextFrom(covered_, c, next);
+          if (c == next || (earlier = FindEarlier(y, c, inkMasks, kShortestEarlierMatch)).cells > 0) break;
+          ++c;
+        }
+        if (!lookUp) c = next;
+        // The literal cells before it that are the same as the cells before
+        // those it repeats go into it too.
+        for (; earlier.cells > 0 && c > first && earlier.seenCell > 0 &&
+               earlier.seenMasks[-1] == inkMasks[c - 1];
+             --c, --earlier.seenCell, --earlier.seenMasks) {
+          ++earlier.cells;
+        }
         Cells(y * inkCells_.rowBytes + first, c - first);
         if (earlier.cells > 0) {
           Match(earlier.cells * kCellBytes, earlier.distance);
@@ -428,8 +475,9 @@ class PageDeflater::RowParser {
       // A match of earlier cells that goes on further is taken instead,
       // unless the run is background.
       if (lookUp && best != kBackground) {
-        const Earlier earlier = FindEarlier(y, c, inkMasks);
-        if (earlier.cells > runs[best] + kLongerEarlierMatch) {
+        const Earlier earlier =
+            FindEarlier(y, c, inkMasks, std::max(kShortestEarlierMatch, runs[best] + kLongerEarlierMatch + 1));
+        if (earlier.cells > 0) {
           Match(earlier.cells * kCellBytes, earlier.distance);
           c += earlier.cells;
           continue;
@@ -454,7 +502,7 @@ class PageDeflater::RowParser {
   }
 
  private:
-  static constexpr std::size_t kShortestEarlierMatch = 5;  // cells: fewer mostly cost more than their literals
+  static constexpr std::size_t kShortestEarlierMatch = 4;  // cells: fewer mostly cost more than their literals
   static constexpr std::size_t kLongerEarlierMatch = 1;    // cells more than a run, to pay for its distance
 
   const std::vector<uint64_t>& Kind(int kind) const {
@@ -464,24 +512,43 @@ class PageDeflater::RowParser {
   struct Earlier {
     std::size_t cells = 0;  // 0: none
     std::size_t distance = 0;
+    std::size_t seenCell = 0;  // the first cell it repeats, in its row
+    const uint8_t* seenMasks = nullptr;  // that cell's mask
   };
 
-  // Cell c of row y and the cells after it as a match of earlier cells,
-  // where a match of its band's columns covers c and at least five of the
-  // row's cells are the same there too.
-  Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks) {
-    const std::vector<BandMatch>& matches = bandMatches_;
-    while (nextBandMatch_ < bandMatchesEnd_ && matches[nextBandMatch_].cell + matches[nextBandMatch_].cells <= c) {
-      ++nextBandMatch_;
+  // The cells that the matches of the band's columns cover, and the match
+  // that covers each, for the band's rows.
+  void CoverBand(std::size_t band) {
+    coveredBand_ = band;
+    std::fill(covered_.begin(), covered_.end(), 0);
+    const std::size_t first = band + 1 < bandStarts_.size() ? bandStarts_[band] : 0;
+    const std::size_t end = band + 1 < bandStarts_.size() ? bandStarts_[band + 1] : 0;
+    bandHasMatches_ = first < end;
+    for (std::size_t index = first; index < end; ++index) {
+      const BandMatch& match = bandMatches_[index];
+      for (std::size_t c = match.cell; c < match.cell + match.cells; ++c) {
+        covered_[c / 64] |= uint64_t{1} << (c % 64);
+        coveringMatch_[c] = uint32_t(index);
+      }
     }
-    if (nextBandMatch_ == bandMatchesEnd_ || matches[nextBandMatch_].cell > c) return {};
-    const BandMatch& match = matches[nextBandMatch_];
+  }
+
+  // Cell c of row y and the cells after it as a match of earlier cells,
+  // where a match of its band's columns covers c and at least atLeast of
+  // the row's cells are the same there too.
+  Earlier FindEarlier(std::size_t y, std::size_t c, const uint8_t* inkMasks, std::size_t atLeast) {
+    if (!(covered_[c / 64] >> (c % 64) & 1)) return {};
+    const BandMatch& match = bandMatches_[coveringMatch_[c]];
     const std::size_t seenRow = y - match.rows;
     const std::size_t seenCell = std::size_t(std::ptrdiff_t(c) - match.cellsBack);
     const uint8_t* seenMasks = inkCells_.masks.data() + seenRow * inkCells_.rowBytes + seenCell;
-    const std::size_t cells = SameMasks(seenMasks, inkMasks + c, std::min(cells_ - c, cells_ - seenCell));
-    if (cells < kShortestEarlierMatch) return {};
-    return {cells, std::size_t(std::ptrdiff_t(match.rows * row_) + std::ptrdiff_t(kCellBytes) * match.cellsBack)};
+    const std::size_t most = std::min(cells_ - c, cells_ - seenCell);
+    // The last cell it must reach first: where a run goes on, it mostly does not.
+    if (most < atLeast || seenMasks[atLeast - 1] != inkMasks[c + atLeast - 1]) return {};
+    const std::size_t cells = SameBytes(seenMasks, inkMasks + c, most);
+    if (cells < atLeast) return {};
+    return {cells, std::size_t(std::ptrdiff_t(match.rows * row_) + std::ptrdiff_t(kCellBytes) * match.cellsBack),
+            seenCell, seenMasks};
   }
 
   // Which cells of row y are background, the same as the line above and the
@@ -557,12 +624,13 @@ class PageDeflater::RowParser {
   }
 
   // A match in pieces of at most the longest match and none shorter than
-  // the shortest.
-  void Match(std::size_t length, std::size_t distance) {
+  // the shortest; of a kind, its distance the kind's.
+  void Match(std::size_t length, std::size_t distance, int kind = kMatchKinds) {
+    const int distanceSymbol = kind < kMatchKinds ? kindSymbols_[kind] : DistanceSymbol(distance);
     const auto piece = [&](std::size_t bytes) {
       ++counts_.literals[kFirstLength + LengthSymbol(bytes)];
-      ++counts_.distances[DistanceSymbol(distance)];
-      *tokens_++ = MatchToken(bytes, distance);
+      ++counts_.distances[distanceSymbol];
+      *tokens_++ = kind < kMatchKinds ? KindMatchToken(bytes, kind) : MatchToken(bytes, distance);
     };
     for (; length > kLongestMatch; length -= kLongestMatch) {
       if (length - kLongestMatch < kShortestMatch) {
@@ -585,13 +653,15 @@ class PageDeflater::RowParser {
       Literal(0);
       --length;
     }
-    Match(length, std::min(distances_[pendingKind_], kWindow));
+    Match(length, kindDistances_[pendingKind_], pendingKind_);
   }
 
   const uint8_t* data_;
   const std::size_t row_;
   const std::size_t cells_;
   const std::array<std::size_t, kMatchKinds> distances_;
+  const std::array<std::size_t, kMatchKinds> kindDistances_;
+  const std::array<int, kMatchKinds> kindSymbols_;
   const InkCells& inkCells_;
   uint32_t* tokens_;
   SymbolCounts& counts_;
@@ -601,8 +671,10 @@ class PageDeflater::RowParser {
   std::vector<uint64_t>& starts_;
   const std::vector<BandMatch>& bandMatches_;
   const std::vector<std::size_t>& bandStarts_;
-  std::size_t nextBandMatch_ = 0;  // of the row's band
-  std::size_t bandMatchesEnd_ = 0;
+  std::vector<uint64_t>& covered_;
+  std::vector<uint32_t>& coveringMatch_;
+  std::size_t coveredBand_ = SIZE_MAX;
+  bool bandHasMatches_ = false;
   int pendingKind_ = kBackground;  // the held match
   std::size_t pendingStart_ = 0;
   std::size_t pendingLength_ = 0;
@@ -648,17 +720,39 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
     }
   }
   if (chain_.size() < bands * columns) chain_.resize(bands * columns);
-  const auto SlotOf = [](uint32_t first, uint32_t second) {
-    return ((uint64_t{first} << 32 | second) * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits);
-  };
+  // Two blank columns end a match: what follows is background, sent as a
+  // run for less. For each column, the first from it on in its band where
+  // two blank ones start (columns: none); and, where a match as long as
+  // the shortest can start on it, its slot in earlier_ by the signatures of
+  // the columns that match would take (kNoSlot otherwise).
+  if (blankPairs_.size() < bands * columns) blankPairs_.resize(bands * columns);
+  if (slots_.size() < bands * columns) slots_.resize(bands * columns);
+  for (std::size_t band = 0; band < bands; ++band) {
+    const uint32_t* signature = signatures_.data() + band * columns;
+    uint32_t* blankPair = blankPairs_.data() + band * columns;
+    uint16_t* slot = slots_.data() + band * columns;
+    blankPair[columns - 1] = uint32_t(columns);
+    for (std::size_t c = columns - 1; c-- > 0;) {
+      blankPair[c] = signature[c] == 0 && signature[c + 1] == 0 ? uint32_t(c) : blankPair[c + 1];
+    }
+    std::size_t c = 0;
+    for (; c + kShortestBandMatch <= columns; ++c) {
+      uint64_t key = 0;
+      for (std::size_t k = 0; k < kShortestBandMatch; ++k) key = std::rotl(key, 13) ^ signature[c + k];
+      const bool starts = signature[c] != 0 && blankPair[c] >= c + kShortestBandMatch;
+      slot[c] = starts ? uint16_t((key * 0x9E3779B97F4A7C15) >> (64 - kEarlierBits)) : kNoSlot;
+    }
+    for (; c < columns; ++c) slot[c] = kNoSlot;
+  }
   // Greedy over the columns, band after band: the longest run of columns
-  // the same as earlier ones among the last few with the same two columns,
-  // within the window.
-  constexpr int kTries = 8;
+  // the same as earlier ones among the last few that start with the same
+  // shortest match, within the window.
+  constexpr int kTries = 4;
+  const auto slotOf = [&](std::size_t band, std::size_t c) { return slots_[band * columns + c]; };
+  // A column that starts no match is not kept either.
   const auto keep = [&](std::size_t band, std::size_t c) {
-    if (c + 1 >= columns) return;
-    const uint32_t* signature = signatures_.data() + band * columns + c;
-    uint32_t& slot = earlier_[SlotOf(signature[0], signature[1])];
+    if (slotOf(band, c) == kNoSlot) return;
+    uint32_t& slot = earlier_[slotOf(band, c)];
     chain_[band * columns + c] = slot;
     slot = uint32_t(band << 16 | c) + 1;
   };
@@ -667,40 +761,53 @@ void PageDeflater::MatchBands(std::size_t rowBytes, std::size_t height, const In
   const auto longest = [&](std::size_t band, std::size_t c) {
     BandMatch best;
     const uint32_t* signature = signatures_.data() + band * columns;
-    if (c + 1 >= columns || signature[c] == 0) return best;
-    uint32_t seen = earlier_[SlotOf(signature[c], signature[c + 1])];
+    if (c >= columns || slotOf(band, c) == kNoSlot) return best;
+    const std::size_t blankPair = blankPairs_[band * columns + c];
+    uint32_t seen = earlier_[slotOf(band, c)];
     for (int tries = 0; tries < kTries && seen != 0; ++tries) {
       const std::size_t seenBand = (seen - 1) >> 16;
       const std::size_t seenCell = (seen - 1) & 0xFFFF;
       const std::size_t distance = (band - seenBand) * bandBytes + kCellBytes * c - kCellBytes * seenCell;
       if (distance > kWindow) break;
-      const uint32_t* seenSignature = signatures_.data() + seenBand * columns + seenCell;
-      const std::size_t most = std::min(columns - c, columns - seenCell);
-      // Two blank columns end it: what follows is background, sent as a
-      // run for less.
-      std::size_t same = 0;
-      while (same < most && seenSignature[same] == signature[c + same] &&
-             (signature[c + same] != 0 || same + 1 >= most || signature[c + same + 1] != 0)) {
-        ++same;
-      }
-      if (same > best.cells) best = {c, same, (band - seenBand) * kBandRows, std::ptrdiff_t(c) - std::ptrdiff_t(seenCell)};
       seen = chain_[seenBand * columns + seenCell];
+      const uint32_t* seenSignature = signatures_.data() + seenBand * columns + seenCell;
+      std::size_t most = std::min(columns - c, columns - seenCell);
+      // A blank pair ends it, unless the pair's second column is past the
+      // columns compared.
+      if (blankPair + 1 < c + most) most = blankPair - c;
+      // Only a candidate the same one column past the best can be longer.
+      if (most <= best.cells || seenSignature[best.cells] != signature[c + best.cells]) continue;
+      const std::size_t same = SameBytes(reinterpret_cast<const uint8_t*>(seenSignature),
+                                         reinterpret_cast<const uint8_t*>(signature + c), most * 4) / 4;
+      if (same > best.cells) {
+        best = {uint32_t(c), uint32_t(same), uint32_t((band - seenBand) * kBandRows), int32_t(c) - int32_t(seenCell)};
+      }
     }
     return best;
   };
   for (std::size_t band = 0; band < bands; ++band) {
     bandStarts_.push_back(bandMatches_.size());
+    BandMatch ahead;  // the match from c found while looking ahead, if still good
+    bool haveAhead = false;
     for (std::size_t c = 0; c < columns;) {
-      const BandMatch best = longest(band, c);
+      const BandMatch best = haveAhead ? ahead : longest(band, c);
+      haveAhead = false;
       // A match is put off by a column where the next one goes on further.
-      if (best.cells >= kShortestBandMatch && longest(band, c + 1).cells <= best.cells + 1) {
-        bandMatches_.push_back(best);
-        for (std::size_t k = 0; k < best.cells; ++k) keep(band, c + k);
-        c += best.cells;
-      } else {
-        keep(band, c);
-        ++c;
+      if (best.cells >= kShortestBandMatch) {
+        const BandMatch next = longest(band, c + 1);
+        if (next.cells <= best.cells + 1) {
+          bandMatches_.push_back(best);
+          for (std::size_t k = 0; k < best.cells; ++k) keep(band, c + k);
+          c += best.cells;
+          continue;
+        }
+        // Column c kept into the slot of c + 1 would have been one more
+        // candidate for it.
+        ahead = next;
+        haveAhead = c + 1 >= columns || slotOf(band, c) == kNoSlot || slotOf(band, c) != slotOf(band, c + 1);
       }
+      keep(band, c);
+      ++c;
     }
   }
   bandStarts_.push_back(bandMatches_.size());
@@ -747,7 +854,7 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
   adler = AdlerOfZeros(adler, blankBytes);
   const uint32_t* const tokensEnd = parser.Finish();
 
-  const Codes codes(ink, *counts_);
+  const Codes codes(ink, KindDistances(row), *counts_);
   // Room for the stream whole: its two bytes, its bits, the check value and
   // the bit writer's last word. The stream is written into a buffer kept
   // from picture to picture, which is not cleared, and only its bytes are
@@ -784,8 +891,12 @@ bool PageDeflater::Deflate(std::span<const uint8_t> scanlines, int rowBytes, int
         length += cell.length;
       }
       bits.Put(gathered, length);
-    } else {
+    } else if (value < kKindMatchToken) {
       codes.PutMatch(bits, ((value >> 15) & 0xFF) + kShortestMatch, (value & 0x7FFF) + 1);
+    } else {
+      const Code& length = codes.lengths[(value & 0xFF) + kShortestMatch];
+      const Code& distance = codes.kinds[(value >> 8) & 3];
+      bits.Put(length.bits | uint64_t(distance.bits) << length.length, length.length + distance.length);
     }
   }
   bits.Put(codes.literals[kEndOfBlock]);

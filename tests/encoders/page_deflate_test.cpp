@@ -53,6 +53,24 @@ uint8_t Text(int x, int y) {
   return (bits >> (x % 8)) & 1 ? 10 : 0;
 }
 
+// A glyph row of cells that each differ, as a line of text does: cell id's
+// glyph, line y % 14 of it.
+uint8_t Glyphs(int id, int x, int y) {
+  const unsigned bits = (unsigned(id) * 2654435761u) >> (y % 14 + id % 7);
+  return y % 14 != 0 && (bits >> (x % 8)) & 1 ? 10 : 0;
+}
+
+// Glyph row 3 repeats glyph row 1 seven cells to the right; its cell 6
+// holds, on each line, the last cell of glyph row 1 on the line before,
+// which comes just before the repeated cells in the stream but is no part
+// of them.
+uint8_t RepeatAfterTheLineBeforesEnd(int x, int y) {
+  const int cell = x / 8;
+  if (y / 14 != 3) return Glyphs((y / 14) * 100 + cell, x, y);
+  if (cell == 6) return Glyphs(100 + 79, x, y - 1);
+  return Glyphs(cell < 6 ? 300 + cell : 100 + cell - 7, x, y);
+}
+
 TEST(PageDeflate, GivesBackTheScanlinesOfEveryPictureOfBackgroundAndOneInk) {
   std::mt19937 random(12);
   std::vector<uint8_t> noise(656 * 351);
@@ -73,6 +91,8 @@ TEST(PageDeflate, GivesBackTheScanlinesOfEveryPictureOfBackgroundAndOneInk) {
       {"stripes across the cells", 640, 350, [](int x, int) { return uint8_t(x % 11 < 5 ? 10 : 0); }},
       {"text whose rows repeat", 640, 350, Text},
       {"text in overscan's width", 656, 351, Text},
+      {"a glyph row repeated from a row's start, after a cell like the line before's end", 640, 70,
+       RepeatAfterTheLineBeforesEnd},
       {"lines that repeat the line above for long", 640, 350, [](int x, int y) { return uint8_t(x % 3 == 0 && y > 3 ? 2 : 0); }},
       {"rows wider than the window", 20000, 4, [](int x, int y) { return uint8_t((x / 8 + y) % 4 == 0 ? 10 : 0); }},
   };
@@ -105,13 +125,6 @@ std::size_t DeflatedBytes(const Picture& picture) {
   EXPECT_TRUE(deflater.Deflate(scanlines, rowBytes, picture.height, cells, stream)) << picture.name;
   EXPECT_EQ(Inflated(stream, scanlines.size()), scanlines) << picture.name;
   return stream.size();
-}
-
-// A glyph row of cells that each differ, as a line of text does: cell id's
-// glyph, line y % 14 of it.
-uint8_t Glyphs(int id, int x, int y) {
-  const unsigned bits = (unsigned(id) * 2654435761u) >> (y % 14 + id % 7);
-  return y % 14 != 0 && (bits >> (x % 8)) & 1 ? 10 : 0;
 }
 
 TEST(PageDeflate, SendsAGlyphRowThatRepeatsAnEarlierOneElsewhereInTheLineAsMatches) {
