@@ -6,15 +6,23 @@
 // services counted at the period pace. Every kernel clears the picture, then
 // for each character stores the glyph's 14 lines into the scratch cell,
 // reads and erases the 9 x 15 pixels of the capture and writes each lit
-// pixel once at its place; all must make the viewer's picture byte for
-// byte. The kernel measured against is the line kernel with every pixel of
-// the capture read and erased on its own, as the viewer's services make
-// them (where the processor has AVX-512's masked
-// byte stores; the column kernel elsewhere). Beside it: the same with the
-// capture read and erased a line at a time, what the per-pixel reads and
-// writes cost; and the column kernel, a column's 15 lines at constant
-// offsets and a loop over its lit pixels (the faster of two forms of it).
-// Prints microseconds a page (medians of ROUNDS rounds) and the ratios.
+// pixel once at its place, the character done before the next one starts
+// (the viewer's key test between them may show the picture); all must make
+// the viewer's picture byte for byte. The kernels, fastest first where the
+// processor has AVX-512's masked byte stores:
+//   masked: each line of the capture read with one load and erased with one
+//     store masked to its 9 pixels, each of the 17 lines of the place
+//     written with one store masked to its lit pixels;
+//   line by line: the same with each line of the capture read and erased
+//     as a word and a byte;
+//   line, pixel by pixel: each of the 135 pixels of the capture read and
+//     erased on its own;
+//   column: a column's 15 lines at constant offsets and a loop over its lit
+//     pixels, its nine columns in a loop or unrolled.
+// The yardstick is the fastest kernel of the run; the column kernel (the
+// faster of its two forms) is kept beside it, the yardstick of the rounds
+// before. Prints microseconds a page (medians of ROUNDS rounds) and the
+// ratios to both.
 //   page_work [--store-bypass] [ROUNDS] FILE...
 // The processor's speculative store bypass is switched off for the run
 // unless --store-bypass is given: with it on, the same code on this machine
@@ -96,7 +104,7 @@ Page FirstPage(const std::string& text) {
   return page;
 }
 
-// ---- The kernel: the page's work itself -------------------------------
+// ---- The column kernel: the page's work a column at a time -------------
 
 // For each glyph line byte, its eight pixels in the text colour, in memory
 // order.
@@ -165,7 +173,7 @@ template <bool kUnrolledColumns>
   }
 }
 
-// ---- The line kernel: the same page in the fewest instructions ---------
+// ---- The line and masked kernels: the same page a line at a time -------
 
 // The capture columns whose shift is s (-1, 0 or +1).
 uint32_t ColumnsShifted(int s) {
@@ -189,7 +197,7 @@ inline uint32_t LitPixels(uint64_t line) {
 // read and erased on its own, as the rules make them (every erase a byte
 // store; the compiler may gather some of the reads of a line into one
 // load); or each of its 15 lines read and erased with one word and one
-// byte, the least that touches every pixel.
+// byte.
 enum class Capture { kPixelByPixel, kLineByLine };
 
 // The page's work line by line: the glyph's 14 lines stored into the
@@ -210,9 +218,9 @@ template <Capture kCapture>
 #pragma GCC unroll 14
       for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
     }
-    // lit[y + 2] for capture line y; the two before it and the one after
+    // lit[y + 2] for capture line y; the two before it and the two after
     // stay clear, for the lines that the shifts reach beyond the capture.
-    std::array<uint32_t, kCaptureLines + 3> lit{};
+    std::array<uint32_t, kCaptureLines + 4> lit{};
 #pragma GCC unroll 15
     for (int y = 0; y < kCaptureLines; ++y) {
       const uint8_t* const line = pixels + y * kWidth;
@@ -244,7 +252,46 @@ template <Capture kCapture>
     // Line top + r holds capture line r of the level columns, r - 1 of those
     // shifted down and r + 1 of those shifted up; none below the picture.
     const int top = (c.row + 1) * kCellHeight;
-    const int lines = std::min(kCaptureLines + 1, kHeight - top + 1);
+    const int lines = std::min(kCaptureLines + 2, kHeight - top + 1);
+    for (int r = -1; r + 1 < lines; ++r) {
+      const uint32_t row =
+          ((lit[r + 2] & kLevel) | (lit[r + 1] & kShiftedDown) | (lit[r + 3] & kShiftedUp)) & keptColumns;
+      _mm_mask_storeu_epi8(pixels + std::size_t(top + r) * kWidth + left, static_cast<__mmask16>(row), ink);
+    }
+  }
+}
+
+// The page's work in the fewest stores: per character the glyph's 14 lines
+// stored into the scratch cell, each of the capture's 15 lines read with
+// one load and erased with one store masked to its 9 pixels, and each of
+// the 17 lines of the character's place written with one store masked to
+// its lit pixels.
+[[gnu::noinline, gnu::target("avx512bw,avx512vl")]] void DrawPageMasked(Picture& picture,
+                                                                         const std::vector<PlacedCharacter>& drawn) {
+  uint8_t* const pixels = picture.data();
+  std::memset(pixels, 0, picture.size());
+  const __m128i ink = _mm_set1_epi8(static_cast<char>(kInk));
+  const __m128i none = _mm_setzero_si128();
+  constexpr __mmask16 kCaptured = (1 << kCaptureColumns) - 1;
+  for (const PlacedCharacter& c : drawn) {
+    if (DrawsGlyph(c.ch)) {
+      const platform::FontGlyph& glyph = platform::kPcFont[c.ch];
+#pragma GCC unroll 14
+      for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
+    }
+    std::array<uint32_t, kCaptureLines + 4> lit{};
+#pragma GCC unroll 15
+    for (int y = 0; y < kCaptureLines; ++y) {
+      uint8_t* const line = pixels + y * kWidth;
+      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+      lit[y + 2] = _mm_test_epi8_mask(sixteen, sixteen) & kCaptured;
+      _mm_mask_storeu_epi8(line, kCaptured, none);
+    }
+    const int left = (c.col + 1) * kCellWidth;
+    if (left >= kWidth) continue;  // columns 79 and 80 lie beyond the right edge
+    const uint32_t keptColumns = (uint32_t{1} << std::min(kCaptureColumns, kWidth - left)) - 1;
+    const int top = (c.row + 1) * kCellHeight;
+    const int lines = std::min(kCaptureLines + 2, kHeight - top + 1);
     for (int r = -1; r + 1 < lines; ++r) {
       const uint32_t row =
           ((lit[r + 2] & kLevel) | (lit[r + 1] & kShiftedDown) | (lit[r + 3] & kShiftedUp)) & keptColumns;
@@ -332,21 +379,23 @@ bool Measure(const char* name, const std::string& text, int rounds) {
   }
   // Each kernel, its picture checked against the viewer's, and its times.
   struct Kernel {
+    const char* name;
     void (*draw)(Picture&, const std::vector<PlacedCharacter>&);
     std::unique_ptr<Picture> picture = std::make_unique<Picture>();
-    std::vector<double> times;
+    std::vector<double> times = {};
   };
   std::vector<Kernel> kernels;
   if (HasMaskedStores()) {
-    kernels.push_back({DrawPageLines<Capture::kPixelByPixel>, std::make_unique<Picture>(), {}});
-    kernels.push_back({DrawPageLines<Capture::kLineByLine>, std::make_unique<Picture>(), {}});
+    kernels.push_back({"masked kernel:", DrawPageMasked});
+    kernels.push_back({"line kernel, line by line:", DrawPageLines<Capture::kLineByLine>});
+    kernels.push_back({"line kernel, pixel by pixel:", DrawPageLines<Capture::kPixelByPixel>});
   }
-  kernels.push_back({DrawPageWork<false>, std::make_unique<Picture>(), {}});
-  kernels.push_back({DrawPageWork<true>, std::make_unique<Picture>(), {}});
+  kernels.push_back({"column kernel, in a loop:", DrawPageWork<false>});
+  kernels.push_back({"column kernel, unrolled:", DrawPageWork<true>});
   for (Kernel& kernel : kernels) {
     kernel.draw(*kernel.picture, page.drawn);
     if (*kernel.picture != *viewerPicture) {
-      std::printf("%s: the viewer's picture is not the kernels'\n", name);
+      std::printf("%s: the viewer's picture is not the %s's\n", name, kernel.name);
       return false;
     }
   }
@@ -360,27 +409,20 @@ bool Measure(const char* name, const std::string& text, int rounds) {
     instant.push_back(MicrosecondsAPage([&] { DrawWithViewer(page, kPagesPerRound, platform::kInstantPace, nullptr); }));
     counted.push_back(MicrosecondsAPage([&] { DrawWithViewer(page, kPagesPerRound, platform::kPeriodPace, nullptr); }));
   }
+  // The yardstick: the fastest kernel of this run; beside it the column
+  // kernel (the faster of its two forms), the yardstick of the rounds
+  // before.
   std::vector<double> medians;
   for (const Kernel& kernel : kernels) medians.push_back(Median(kernel.times));
-  const std::size_t lines = HasMaskedStores() ? 2 : 0;
-  const double columns = std::min(medians[lines], medians[lines + 1]);
-  // The yardstick: the line kernel with every read and erasing write of a
-  // pixel its own, or where the processor has no masked stores, the column
-  // kernel.
-  const double work = lines ? medians[0] : columns;
+  const double fastest = *std::min_element(medians.begin(), medians.end());
+  const double columns = std::min(medians[medians.size() - 2], medians[medians.size() - 1]);
   std::printf("%s: %zu characters plotted, the same picture\n", name, page.drawn.size());
   const auto show = [&](const char* what, double time) {
-    std::printf("  %-28s %7.1f us a page  %.2fx the kernel  %.2fx the column kernel\n", what, time, time / work,
-                time / columns);
+    std::printf("  %-29s %7.1f us a page  %.2fx the fastest kernel  %.2fx the column kernel\n", what, time,
+                time / fastest, time / columns);
   };
-  if (lines) {
-    show("line kernel, pixel by pixel:", medians[0]);
-    show("line kernel, line by line:", medians[1]);
-  } else {
-    std::printf("  (no line kernel: the processor has no AVX-512 masked byte stores)\n");
-  }
-  std::printf("  column kernel:               %7.1f us a page  %.2fx the kernel  (columns in a loop %.1f, unrolled %.1f)\n",
-              columns, columns / work, medians[lines], medians[lines + 1]);
+  if (!HasMaskedStores()) std::printf("  (no masked or line kernel: the processor has no AVX-512 masked byte stores)\n");
+  for (std::size_t k = 0; k < kernels.size(); ++k) show(kernels[k].name, medians[k]);
   show("viewer, instant pace:", Median(instant));
   show("viewer, services counted:", Median(counted));
   return true;

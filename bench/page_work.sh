@@ -35,19 +35,16 @@ awk -v runs="$runs" '
     what = $0; sub(/^ +/, "", what); sub(/:.*/, "", what); key = page SUBSEP what
     if (!(key in us)) { lines[page] = lines[page] SUBSEP what }
     rest = $0; sub(/^[^:]*: +/, "", rest); split(rest, f, " ")
-    us[key] = us[key] " " f[1]; kernel[key] = kernel[key] " " f[5] + 0
-    if (f[8] ~ /x$/) column[key] = column[key] " " f[8] + 0
+    us[key] = us[key] " " f[1]; kernel[key] = kernel[key] " " f[5] + 0; column[key] = column[key] " " f[9] + 0
   }
   END {
-    printf "medians of %d runs: us a page, its ratio to the kernel and to the column kernel\n", runs
+    printf "medians of %d runs: us a page, its ratio to the fastest kernel and to the column kernel\n", runs
     for (p = 1; p <= pages; ++p) {
       page = order[p]; name = page; sub(/.*\//, "", name); printf "  %s:\n", name
       n = split(substr(lines[page], 2), names, SUBSEP)
       for (i = 1; i <= n; ++i) {
         key = page SUBSEP names[i]
-        printf "    %-28s %7.1f us  %.2fx", names[i] ":", median(us[key]), median(kernel[key])
-        if (key in column) printf "  %.2fx", median(column[key])
-        printf "\n"
+        printf "    %-29s %7.1f us  %.2fx  %.2fx\n", names[i] ":", median(us[key]), median(kernel[key]), median(column[key])
       }
     }
   }' "$work/runs.txt"

@@ -1,7 +1,9 @@
 #pragma once
 // The video BIOS services the viewer uses: select a video mode, write one
-// pixel, read one pixel. No argument is checked: coordinates off the picture
-// and colours beyond the mode's range go to the adapter as they are.
+// pixel, read one pixel, and for the wave plot the last two for a block of
+// pixels at once, each pixel counted as a call of its own. No
+// argument is checked: coordinates off the picture and colours beyond the
+// mode's range go to the adapter as they are.
 
 #include <cstdint>
 
@@ -21,3 +23,16 @@ inline void PutPixel(int16_t X, int16_t Y, uint8_t Colour) { platform::BiosWrite
 
 // True when the pixel at (X, Y) has any colour but the background 0.
 inline bool GetPixel(int16_t X, int16_t Y) { return platform::BiosReadPixel(X, Y) != 0; }
+
+// Reads and erases Count pixels (at most 32) of each of Lines lines from
+// (X, Y), as GetPixel and then PutPixel(..., 0) would for each: bit i of
+// Bits[k] is set when pixel X + i of line Y + k had a colour.
+inline void GetAndErasePixels(int16_t X, int16_t Y, int Count, uint32_t* Bits, int Lines) {
+  platform::BiosReadAndErasePixels(X, Y, Count, Bits, Lines);
+}
+
+// Sets pixel X + i of line Y + k to a colour index for each bit i set in
+// Bits[k], as PutPixel would for each.
+inline void PutPixels(int16_t X, int16_t Y, const uint32_t* Bits, int Lines, uint8_t Colour) {
+  platform::BiosWritePixels(X, Y, Bits, Lines, Colour);
+}

@@ -25,6 +25,11 @@ static_assert(kGlyphRows <= 32, "a captured column's lines are the bits of one w
 // The capture takes the cell and one pixel more each way (x = 8, y = 14);
 // both belong to cells that are never drawn into.
 constexpr int kCaptureLastLine = kCellHeight;
+constexpr int kCaptureLines = kCaptureLastLine + 1;
+
+// The columns that one call of the line services takes.
+constexpr int kRunColumns = 32;
+constexpr int kRuns = (kGlyphColumns + kRunColumns - 1) / kRunColumns;
 
 // round(sin(x) + y) - y is round(sin(x)) for every column and line the
 // capture spans (no sin(x) there comes near a half), so each column's shift
@@ -37,22 +42,32 @@ std::array<int32_t, kGlyphColumns> MakeColumnShifts() {
 
 const std::array<int32_t, kGlyphColumns> kColumnShifts = MakeColumnShifts();
 
-}  // namespace
+// For each run of columns, those shifted one line up, those in place and
+// those one line down, a bit each.
+struct ShiftedColumns {
+  uint32_t up = 0;
+  uint32_t level = 0;
+  uint32_t down = 0;
+};
 
-int32_t WaveShift(int x) { return kColumnShifts[x]; }
+std::array<ShiftedColumns, kRuns> MakeShiftedColumns() {
+  std::array<ShiftedColumns, kRuns> runs{};
+  for (int x = 0; x < kGlyphColumns; ++x) {
+    ShiftedColumns& run = runs[x / kRunColumns];
+    const uint32_t bit = uint32_t{1} << (x % kRunColumns);
+    (kColumnShifts[x] < 0 ? run.up : kColumnShifts[x] > 0 ? run.down : run.level) |= bit;
+  }
+  return runs;
+}
 
-void PlotWavyChar(int16_t Col, int16_t Row, std::string_view S) {
-  // The Booleans of each captured column are the bits of one word (bit y for
-  // line y), so the plot visits only the set pixels, with no test per pixel.
+const std::array<ShiftedColumns, kRuns> kShiftedColumns = MakeShiftedColumns();
+
+// Column by column, each pixel on its own: column x is captured and erased
+// before it is plotted, for a place whose plot may fall on the capture.
+void PlotColumnByColumn(int left, int32_t top, int width) {
+  // The Booleans of each captured column are the bits of one word (bit y
+  // for line y).
   std::array<uint32_t, kGlyphColumns> GlyphBits;
-
-  platform::MoveCursor(1, 1);
-  platform::WriteText(S);
-
-  // Longer strings than the grid holds are cut to it rather than overrun it.
-  const int width = std::min<int>(kCellWidth * static_cast<int>(S.size()), kGlyphColumns - 1);
-  const int left = (Col + 1) * kCellWidth;
-  const int32_t top = (Row + 1) * kCellHeight;
   for (int16_t x = 0; x <= width; ++x) {
     GlyphBits[x] = 0;
     for (int16_t y = 0; y <= kCaptureLastLine; ++y) {
@@ -64,5 +79,63 @@ void PlotWavyChar(int16_t Col, int16_t Row, std::string_view S) {
     for (uint32_t lines = GlyphBits[x]; lines != 0; lines &= lines - 1) {
       PutPixel(px, static_cast<int16_t>(columnTop + std::countr_zero(lines)), kLightGreen);
     }
+  }
+}
+
+// Line by line, a run of up to 32 columns at a time: the run's capture read
+// and erased with one call, then the character's place written with one
+// call, each of its lines gathered from the captured lines above, at and
+// below it by the columns' shifts. The places written do not depend on the
+// pixels read, so the next character's capture need not wait for them.
+[[gnu::always_inline]] inline void PlotLineByLine(int left, int32_t top, int width) {
+  // Lines from one above the capture to one below it.
+  constexpr int kPlotLines = kCaptureLines + 2;
+  for (int first = 0; first <= width; first += kRunColumns) {
+    const int columns = std::min(kRunColumns, width + 1 - first);
+    // GlyphBits[y + 2] holds capture line y, a bit a column; the two lines
+    // before it and the two after stay clear, for the shifts that reach
+    // beyond the capture.
+    std::array<uint32_t, kCaptureLines + 4> GlyphBits{};
+    GetAndErasePixels(static_cast<int16_t>(first), 0, columns, &GlyphBits[2], kCaptureLines);
+    const ShiftedColumns& shifted = kShiftedColumns[first / kRunColumns];
+    std::array<uint32_t, kPlotLines> plotted;
+    for (int r = 0; r < kPlotLines; ++r) {
+      plotted[r] = (GlyphBits[r + 1] & shifted.level) | (GlyphBits[r] & shifted.down) | (GlyphBits[r + 2] & shifted.up);
+    }
+    PutPixels(static_cast<int16_t>(left + first), static_cast<int16_t>(top - 1), plotted.data(), kPlotLines,
+              kLightGreen);
+  }
+}
+
+// Whether no plotted pixel can fall on the capture: the place's columns, or
+// its lines, all lie beyond the capture's once taken as the 16-bit
+// coordinates the services get. Only then may the capture be read before
+// anything is plotted.
+bool PlotApartFromCapture(int left, int32_t top, int width) {
+  const auto firstColumn = static_cast<uint16_t>(left);
+  const auto firstLine = static_cast<uint16_t>(top - 1);
+  const bool columnsApart = firstColumn > width && firstColumn + width <= UINT16_MAX;
+  const bool linesApart = firstLine > kCaptureLastLine && firstLine + kCaptureLines + 1 <= UINT16_MAX;
+  return columnsApart || linesApart;
+}
+
+}  // namespace
+
+int32_t WaveShift(int x) { return kColumnShifts[x]; }
+
+void PlotWavyChar(int16_t Col, int16_t Row, std::string_view S) {
+  platform::MoveCursor(1, 1);
+  platform::WriteText(S);
+
+  // Longer strings than the grid holds are cut to it rather than overrun it.
+  const int width = std::min<int>(kCellWidth * static_cast<int>(S.size()), kGlyphColumns - 1);
+  const int left = (Col + 1) * kCellWidth;
+  const int32_t top = (Row + 1) * kCellHeight;
+  if (!PlotApartFromCapture(left, top, width)) {
+    PlotColumnByColumn(left, top, width);
+  } else if (S.size() == 1) {
+    PlotLineByLine(left, top, kCellWidth);  // the viewer's one character: a constant width
+  } else {
+    PlotLineByLine(left, top, width);
   }
 }

@@ -112,4 +112,27 @@ uint8_t BiosReadPixel(int16_t x, int16_t y) {
   return OnPicture(column, line) ? dos::PeekGraphics(WindowOffset(column, line)) : 0;
 }
 
+// The card's memory is reached a byte at a time, so a block of pixels is
+// the single services in a loop.
+void BiosReadAndErasePixels(int16_t x, int16_t y, int count, uint32_t* bits, int lines) {
+  for (int k = 0; k < lines; ++k) {
+    const auto line = static_cast<int16_t>(y + k);
+    bits[k] = 0;
+    for (int i = 0; i < count; ++i) {
+      const auto column = static_cast<int16_t>(x + i);
+      bits[k] |= uint32_t{BiosReadPixel(column, line) != 0} << i;
+      BiosWritePixel(column, line, 0);
+    }
+  }
+}
+
+void BiosWritePixels(int16_t x, int16_t y, const uint32_t* bits, int lines, uint8_t colour) {
+  for (int k = 0; k < lines; ++k) {
+    const auto line = static_cast<int16_t>(y + k);
+    for (int i = 0; i < 32; ++i) {
+      if (bits[k] >> i & 1) BiosWritePixel(static_cast<int16_t>(x + i), line, colour);
+    }
+  }
+}
+
 }  // namespace platform

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "platform/font.h"
 #include "platform/memory/scripted_host.h"
+#include "platform/screen.h"
 #include "tests/support/viewer_harness.h"
+#include "video/video_bios.h"
 
 namespace {
 
@@ -117,6 +121,71 @@ TEST(WavyGlyph, LongerStringsThanTheCaptureHoldsAreCut) {
   // left where the screen output put it.
   EXPECT_EQ(machine.pixels[30 * 640 + 16 + 99], 10);
   EXPECT_EQ(machine.pixels[30 * 640 + 16 + 101], 0);
+}
+
+// The rules' own order through the single pixel services: each column
+// captured and erased, then its set pixels plotted, a sine for each.
+void PlotPixelByPixel(int16_t Col, int16_t Row, std::string_view S) {
+  platform::MoveCursor(1, 1);
+  platform::WriteText(S);
+  const int width = std::min<int>(8 * static_cast<int>(S.size()), 100);
+  for (int16_t x = 0; x <= width; ++x) {
+    bool GlyphBits[15];
+    for (int16_t y = 0; y <= 14; ++y) {
+      GlyphBits[y] = GetPixel(x, y);
+      PutPixel(x, y, 0);
+    }
+    for (int16_t y = 0; y <= 14; ++y) {
+      if (!GlyphBits[y]) continue;
+      const int32_t py = (Row + 1) * 14 + static_cast<int32_t>(std::lround(std::sin(static_cast<double>(x)) + y));
+      PutPixel(static_cast<int16_t>((Col + 1) * 8 + x), static_cast<int16_t>(py), 10);
+    }
+  }
+}
+
+// Everywhere a character can be placed, the picture, the pixels kept beyond
+// it, what was shown less and every service counted are those of the rules'
+// order: on the page, off its right and lower edges, where the place wraps
+// round at 16 bits, and where the plot falls on the capture itself (the
+// order of reads and writes then shows); strings longer than one character
+// too; with overscan and without.
+TEST(WavyGlyph, EveryPlaceDrawsAndCountsAsThePixelByPixelOrder) {
+  struct Place {
+    int col, row;
+    std::string text;
+  };
+  const Place kPlaces[] = {{1, 1, "A"},       {77, 22, "\xDB"},      {78, 12, "\xDB"}, {79, 23, "\xDB"},
+                           {80, 5, "g"},      {40, 23, "\xDB"},      {1, 24, "\xDB"},  {-1, -1, "\xDB"},
+                           {-1, 0, "W"},      {0, -1, "\xB2"},       {-2, -1, "M"},     {8190, -1, "\xDB"},
+                           {4095, 3, "\xDB"}, {5, 2339, "\xDB"},    {5, 2340, "\xDB"}, {3, 3, "AB"},
+                           {70, 22, std::string(12, '\xDB')},         {-1, -1, std::string(13, '\xB1')}};
+  for (const bool overscan : {false, true}) {
+    for (const Place& place : kPlaces) {
+      const std::string what = std::to_string(place.text.size()) + " x character " +
+                               std::to_string(static_cast<uint8_t>(place.text[0])) + " at " + std::to_string(place.col) + "," +
+                               std::to_string(place.row) + (overscan ? ", overscan" : "");
+      std::unique_ptr<platform::Machine> machines[2] = {std::make_unique<platform::Machine>(),
+                                                        std::make_unique<platform::Machine>()};
+      for (int m = 0; m < 2; ++m) {
+        machines[m]->pace = platform::kPeriodPace;
+        machines[m]->overscan = overscan;
+        platform::ScriptedHost host;
+        RunInGraphicsMode(*machines[m], host, [&] {
+          const auto Col = static_cast<int16_t>(place.col);
+          const auto Row = static_cast<int16_t>(place.row);
+          m == 0 ? PlotWavyChar(Col, Row, place.text) : PlotPixelByPixel(Col, Row, place.text);
+        });
+      }
+      const platform::Machine& viewer = *machines[0];
+      const platform::Machine& rules = *machines[1];
+      EXPECT_TRUE(viewer.pixels == rules.pixels) << what << ": the picture";
+      EXPECT_TRUE(viewer.beyondPicture == rules.beyondPicture) << what << ": the pixels beyond it";
+      EXPECT_EQ(viewer.shownLess, rules.shownLess) << what;
+      EXPECT_EQ(viewer.services.pixelReads, rules.services.pixelReads) << what;
+      EXPECT_EQ(viewer.services.pixelsErased, rules.services.pixelsErased) << what;
+      EXPECT_EQ(viewer.services.pixelsLit, rules.services.pixelsLit) << what;
+    }
+  }
 }
 
 }  // namespace
