@@ -17,6 +17,10 @@ char32_t Cp437ToUnicode(uint8_t code);
 // Control characters below 32 and 127 map to themselves.
 std::optional<uint8_t> UnicodeToCp437(char32_t character);
 
+// The UTF-8 form of a character into out, which holds kMostUtf8Bytes; how
+// many bytes it takes.
+inline constexpr std::size_t kMostUtf8Bytes = 4;
+std::size_t EncodeUtf8(char32_t character, char* out) noexcept;
 // Appends the UTF-8 form of a character.
 void AppendUtf8(std::string& out, char32_t character);
 

@@ -175,8 +175,14 @@ void Utf8TextJudge::Take(std::string_view piece) {
   // A NUL byte is no text's: the file is binary, whatever else it holds.
   invalid_ |= piece.find('\0') != std::string_view::npos;
   if (invalid_) return;
-  const std::string joined = brokenOff_ + std::string(piece);
-  std::string_view rest = joined;
+  // The piece is judged where it lies unless the last one broke a character
+  // off: a read's bytes are then not copied, nor memory asked for.
+  std::string joined;
+  std::string_view rest = piece;
+  if (!brokenOff_.empty()) {
+    joined = brokenOff_ + std::string(piece);
+    rest = joined;
+  }
   while (!rest.empty()) {
     const Utf8Character decoded = DecodeUtf8(rest);
     if (decoded.length == 0) break;  // broken off by the end of the piece
@@ -187,7 +193,7 @@ void Utf8TextJudge::Take(std::string_view piece) {
     multiByte_ |= decoded.length > 1;
     rest.remove_prefix(decoded.length);
   }
-  brokenOff_ = rest;
+  if (!rest.empty() || !brokenOff_.empty()) brokenOff_ = rest;
 }
 
 std::unique_ptr<ByteSource> TextSource(std::unique_ptr<ByteSource> file, TextMode mode) {

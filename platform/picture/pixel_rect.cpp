@@ -69,9 +69,12 @@ bool SamePixels(const uint8_t* a, const uint8_t* b, std::size_t count) {
   return true;
 }
 
+// The lines are compared eight pixels at a time: the web page's module
+// takes memcmp from a C library that compares a byte at a time, and a
+// display looks for the change at every frame.
 PixelRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, int height) {
   const auto line = [width](const uint8_t* picture, int y) { return picture + static_cast<std::size_t>(y) * width; };
-  const auto lineChanged = [&](int y) { return std::memcmp(line(before, y), line(after, y), width) != 0; };
+  const auto lineChanged = [&](int y) { return !SamePixels(line(before, y), line(after, y), std::size_t(width)); };
   int top = 0;
   while (top < height && !lineChanged(top)) ++top;
   if (top == height) return {};

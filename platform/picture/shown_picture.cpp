@@ -1,6 +1,7 @@
 #include "platform/picture/shown_picture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/emulated/machine_adapter.h"
 #include "platform/palette.h"
@@ -13,11 +14,23 @@ void ShownPicture::SetOverscan(bool overscan) {
   known_ = false;
 }
 
+namespace {
+
+// Sized and cleared to black with one memset: assign(count, colour) takes
+// the colour by reference, which may lie in the vector itself, and so
+// fills a byte at a time where the compiler cannot tell it does not.
+void FillBlack(std::vector<uint8_t>& pixels, std::size_t count) {
+  pixels.resize(count);
+  std::memset(pixels.data(), kBlack, count);
+}
+
+}  // namespace
+
 void ShownPicture::ShowBlack() {
-  picture_.assign(std::size_t{kScreenWidth} * kScreenHeight, kBlack);
+  FillBlack(picture_, std::size_t{kScreenWidth} * kScreenHeight);
   if (overscan_) {
-    beyond_.assign(std::size_t{kOverscanWidth} * kOverscanHeight, kBlack);
-    grid_.assign(std::size_t{kOverscanWidth} * kOverscanHeight, kBlack);
+    FillBlack(beyond_, std::size_t{kOverscanWidth} * kOverscanHeight);
+    FillBlack(grid_, std::size_t{kOverscanWidth} * kOverscanHeight);
   }
   known_ = true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/pace.h"
 #include "platform/video_modes.h"
 
 namespace platform {
@@ -54,8 +55,14 @@ void PageAnimation::ModeSet(const Machine& machine) {
   recorder_->ModeSet(machine);
 }
 
+// At the instant pace no machine time passes between two key tests, so no
+// frame falls due while a page is drawn; what a key test could still do,
+// the picture drawn on a cleared screen taking the cleared frame's place,
+// the key read that ends the page does as well, with the picture as it then
+// stands (as do the end of the run and a GIF asked for meanwhile). The
+// drawing then never waits for a look at the whole picture.
 void PageAnimation::Watch(const Machine& machine) {
-  if (!recorder_) return;
+  if (!recorder_ || IsInstant(machine.pace)) return;
   recorder_->Watch(machine);
   Bound(machine);
 }

@@ -3,6 +3,8 @@
 // records its run: the same recorder, given the pictures at the same key
 // tests, key reads and mode sets, in the machine's own time, each page held
 // a second (the page's wait for its key takes none of the machine's time).
+// At the instant pace the key tests are left out: no frame falls due
+// between two of them, and the GIF is the same without them.
 // The GIF is kept in memory, to be saved at any moment: the run so far,
 // its picture as it stands held too. A long run stops being recorded once
 // its GIF reaches kMostBytes; the GIF then ends there. The frames are put

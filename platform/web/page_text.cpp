@@ -1,6 +1,9 @@
 #include "platform/web/page_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/font.h"
@@ -37,22 +40,31 @@ void PageText::Take(uint8_t character) {
   if (character == kCarriageReturn) column_ = kPageColumns;
 }
 
+// Composed in a buffer that holds any page, where nothing on the way can
+// throw: the web page's module then encodes each character with a plain
+// call, not through the wrapper that a call able to throw past a string
+// needs there, which crosses into JavaScript and back.
 std::string PageText::Utf8() const {
-  std::string text;
+  std::array<char, kPageRows * (kPageColumns * kMostUtf8Bytes + 1)> text;
+  std::size_t size = 0;
   std::size_t kept = 0;
   for (int row = 0; row < kPageRows; ++row) {
-    std::string line;
+    if (row > 0) text[size++] = '\n';
+    const std::size_t lineStart = size;
+    std::size_t lineEnd = size;  // after the line's last character but a blank
     for (int column = 0; column < columnsShown_; ++column) {
       const uint8_t character = cells_[row * kPageColumns + column];
-      AppendUtf8(line, character == kBlank ? U' ' : Cp437ToUnicode(character));
+      if (character == kBlank) {
+        text[size++] = ' ';
+        continue;
+      }
+      size += EncodeUtf8(Cp437ToUnicode(character), &text[size]);
+      lineEnd = size;
     }
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (row > 0) text += '\n';
-    text += line;
-    if (!line.empty()) kept = text.size();
+    size = lineEnd;
+    if (lineEnd > lineStart) kept = size;
   }
-  text.resize(kept);
-  return text;
+  return std::string(text.data(), kept);
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +86,26 @@ TEST(ShownPicture, AClearedScreenShowsBlack) {
   EXPECT_FALSE(shown.Outdated(machine));
   machine.pixels[0] = kLightGreen;
   EXPECT_EQ(shown.Changed(machine), (PixelRect{0, 0, 1, 1}));
+
+  // Cleared over a picture shown before, with and without overscan: no
+  // pixel of it is left, to the last of the grid.
+  for (const bool overscan : {false, true}) {
+    Machine lit;
+    lit.overscan = overscan;
+    lit.pixels.fill(kLightGreen);
+    lit.beyondPicture.fill(kLightGreen);
+    ShownPicture cleared;
+    cleared.SetOverscan(overscan);
+    cleared.Take(lit);
+    cleared.ShowBlack();
+    Machine black;
+    black.overscan = overscan;
+    EXPECT_FALSE(cleared.Outdated(black)) << "overscan " << overscan;
+    const IndexPicture grid = cleared.Picture();
+    const std::size_t count = std::size_t(grid.width) * grid.height;
+    EXPECT_EQ(std::count(grid.indices, grid.indices + count, kBlack), static_cast<std::ptrdiff_t>(count))
+        << "overscan " << overscan;
+  }
 }
 
 TEST(PaletteToRgba, GivesThePaletteColoursOpaque) {

@@ -79,6 +79,12 @@ struct Case {
 
 TEST(PageText, FollowsTheViewersLayoutOfEachPage) {
   const std::string x78(78, 'x');
+  // 23 rows of 80 double lines, each three bytes in UTF-8: the longest text.
+  std::string doubleLines;
+  for (int row = 0; row < kPageRows; ++row) {
+    if (row > 0) doubleLines += '\n';
+    for (int column = 0; column < kPageColumns; ++column) doubleLines += "\u2550";
+  }
   const Case cases[] = {
       {"a line feed after a carriage return is a blank in the next line's first column", "ab\r\ncd", "", false,
        {"ab\n cd"}},
@@ -90,6 +96,10 @@ TEST(PageText, FollowsTheViewersLayoutOfEachPage) {
       {"the bell and backspace draw nothing; other control codes their pictures, in Unicode",
        "\x01\x07\x08\x03 \xC9\xCD\xBB \x81", "", false, {"\u263A  \u2665 \u2554\u2550\u2557 \u00FC"}},
       {"an empty file shows the end-of-file mark the viewer reads", "", "", false, {"\u2192"}},
+      {"blanks at a line's end are dropped, and a line of blanks is empty", "ab  \r\n   \r\ncd", "", false,
+       {"ab\n\n cd"}},
+      {"a page full of characters of three bytes each, every column shown", std::string(80 * 23, '\xCD'), "", true,
+       {doubleLines}},
       {"24 lines: the 24th starts the second page", Numbers(1, 24, "\r"), "", false,
        {Joined({Numbers(1, 22, "\n"), "23"}), "24"}},
       {"a key typed after the 3rd read ends the page there", "abcdef", "Space@3", false, {"abc", "def"}},
