@@ -464,12 +464,14 @@ void TerminalDisplay::TakeInput(Machine& machine) {
 void TerminalDisplay::Poll(Machine& machine) {
   // A key test comes with every character drawn; reading the terminal at
   // most once a millisecond costs a page drawn at once a system call a
-  // character less, and no typist can tell.
-  if (terminal_.IsOpen() && Clock::now() - lastRead_ >= kReadInterval) {
-    lastRead_ = Clock::now();
+  // character less, and no typist can tell. The clock is read once for
+  // both questions: a page has thousands of key tests.
+  const Clock::time_point now = Clock::now();
+  if (terminal_.IsOpen() && now - lastRead_ >= kReadInterval) {
+    lastRead_ = now;
     TakeInput(machine);
   }
-  PresentWhenDue(machine);
+  if (pictureShown_ && now - lastPresent_ >= interval_) Present(machine);
 }
 
 // The picture presented as it comes due while the machine's pace holds the
