@@ -265,9 +265,14 @@ std::string ChafaPictureEncoder::Encode(const uint8_t* indices, int width, int h
     const std::size_t cellRowBytes = static_cast<std::size_t>(area.columns) * kDotColumns * kDotRows;
     const PictureArea band = ChangedBand(dots, cellRowBytes, area, screenHoldsLast);
     if (band.rows == 0) return "";
-    const auto first = dots.begin() + static_cast<std::ptrdiff_t>((band.row - area.row) * cellRowBytes);
-    const std::vector<uint8_t> bandDots(first, first + static_cast<std::ptrdiff_t>(band.rows * cellRowBytes));
-    if (std::optional<std::string> bytes = DrawDotSymbols(bandDots, band, *dotSymbols_, palette, mode_.colours)) {
+    // The band's dots, copied out where they are not all of them.
+    std::vector<uint8_t> bandDots;
+    if (band.rows != area.rows) {
+      const auto first = dots.begin() + static_cast<std::ptrdiff_t>((band.row - area.row) * cellRowBytes);
+      bandDots.assign(first, first + static_cast<std::ptrdiff_t>(band.rows * cellRowBytes));
+    }
+    if (std::optional<std::string> bytes = DrawDotSymbols(band.rows != area.rows ? bandDots : dots, band,
+                                                          *dotSymbols_, palette, mode_.colours)) {
       return std::move(*bytes);
     }
     chafa.shownCells.clear();  // chafa draws it instead, all of it

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated/break_signal.h"
 #include "platform/emulated/machine.h"
 #include "platform/emulated/machine_adapter.h"
 #include "platform/host/end_hints.h"
@@ -76,6 +77,10 @@ constexpr SymbolsCause kNoPixelsAroundTmux{
     "symbols: no pixels around tmux",
     "wello: the pages were drawn in symbols: tmux passes pictures on, but neither the answer of the terminal around "
     "it nor its TERM tells of sixel, kitty or iTerm2 pictures; for pixels, run tmux in a terminal that draws them"};
+// Inside tmux, how long after the first picture tmux is asked about the
+// pane: starting tmux takes the CPU that the tmux server needs meanwhile to
+// take in that picture and send it on to the terminal.
+constexpr milliseconds kTmuxQuestionDelay{40};
 // A terminal that does not tell its cell size gets the usual 1:2 cell.
 constexpr int kAssumedCellWidth = 8;
 constexpr int kAssumedCellHeight = 16;
@@ -107,6 +112,9 @@ class TerminalDisplay final : public Host {
   bool AnswersIn(bool wait);
   void MakeEncoder(TerminalPicture mode);
   void DrawIn(TerminalPicture mode);
+  // Not yet asked, once the first picture is out.
+  bool TmuxToAsk() const { return tmuxToAsk_ && !tmuxQuestion_ && tmuxAskAt_; }
+  void AskTmuxWhenDue();
   void TakeTmuxAnswer(const Machine& machine);
   void NoteWhySymbols();
   void Relayout();
@@ -144,11 +152,12 @@ class TerminalDisplay final : public Host {
   Clock::duration interval_{kSymbolsInterval};
   Clock::time_point lastRead_{};
 
-  // Inside tmux: what it says of the pane, asked at the start.
-  // tmux takes milliseconds to answer, and starting it holds this thread up
-  // to one: it is asked once the first picture is out, which comes in
-  // symbols, and the picture comes again in pixels if tmux passes them on.
+  // Inside tmux: what it says of the pane. tmux takes milliseconds to
+  // answer, and starting it holds this thread up to one: it is asked a
+  // while after the first picture, which comes in symbols, and the picture
+  // comes again in pixels if tmux passes them on.
   bool tmuxToAsk_ = !EnvironmentVariable(environ, "TMUX").empty();
+  std::optional<Clock::time_point> tmuxAskAt_;  // known once the first picture is out
   std::unique_ptr<TmuxQuestion> tmuxQuestion_;
   std::optional<TmuxPane> tmuxPane_;
 
@@ -209,6 +218,12 @@ void TerminalDisplay::DrawIn(TerminalPicture mode) {
   MakeEncoder(mode);
   terminal_.SetPictureScreenLeave(LeaveFirst());
   Relayout();
+}
+
+void TerminalDisplay::AskTmuxWhenDue() {
+  if (TmuxToAsk() && Clock::now() >= *tmuxAskAt_) {
+    tmuxQuestion_ = std::make_unique<TmuxQuestion>(environ);
+  }
 }
 
 // tmux's answer, awaited once the first picture is out: where tmux passes
@@ -408,7 +423,8 @@ void TerminalDisplay::Present(const Machine& machine) {
                                     ? Clock::duration(kSymbolsInterval)
                                     : Clock::duration(kPixelsInterval);
   interval_ = std::max(floor, (lastPresent_ - start) * kPresentShare);
-  if (tmuxToAsk_ && !tmuxQuestion_) tmuxQuestion_ = std::make_unique<TmuxQuestion>(environ);
+  if (tmuxToAsk_ && !tmuxAskAt_) tmuxAskAt_ = lastPresent_ + kTmuxQuestionDelay;
+  AskTmuxWhenDue();
   if (tmuxQuestion_ && tmuxQuestion_->Answered()) TakeTmuxAnswer(machine);
 }
 
@@ -448,12 +464,14 @@ void TerminalDisplay::TakeInput(Machine& machine) {
 void TerminalDisplay::Poll(Machine& machine) {
   // A key test comes with every character drawn; reading the terminal at
   // most once a millisecond costs a page drawn at once a system call a
-  // character less, and no typist can tell.
-  if (terminal_.IsOpen() && Clock::now() - lastRead_ >= kReadInterval) {
-    lastRead_ = Clock::now();
+  // character less, and no typist can tell. The clock is read once for
+  // both questions: a page has thousands of key tests.
+  const Clock::time_point now = Clock::now();
+  if (terminal_.IsOpen() && now - lastRead_ >= kReadInterval) {
+    lastRead_ = now;
     TakeInput(machine);
   }
-  PresentWhenDue(machine);
+  if (pictureShown_ && now - lastPresent_ >= interval_) Present(machine);
 }
 
 // The picture presented as it comes due while the machine's pace holds the
@@ -472,13 +490,21 @@ void TerminalDisplay::KeyReadStarting(Machine& machine) { Present(machine); }
 void TerminalDisplay::WaitForKey(Machine& machine) {
   text_.Flush();
   Present(machine);
-  if (tmuxQuestion_) TakeTmuxAnswer(machine);
   if (!EnsureKeyboard()) {
     // No terminal to read from: nothing can come but the end.
     machine.keys.Push(pc_keys::kEsc);
     return;
   }
-  input_.WaitForKey(machine, [this](Machine& state) { TakeInput(state); });
+  const auto takeInput = [this](Machine& state) { TakeInput(state); };
+  // tmux's moment is awaited with the keys: one typed meanwhile comes
+  // first, and tmux is asked at the next wait, or at the end.
+  if (TmuxToAsk()) {
+    input_.WaitForKey(machine, takeInput, *tmuxAskAt_);
+    if (!machine.keys.Empty() || BreakSignalPending()) return;
+    AskTmuxWhenDue();
+  }
+  if (tmuxQuestion_) TakeTmuxAnswer(machine);
+  input_.WaitForKey(machine, takeInput);
 }
 
 void TerminalDisplay::Bell(Machine&) {
@@ -499,6 +525,11 @@ void TerminalDisplay::ErrorReport(std::string_view line) {
 void TerminalDisplay::ProgramEnded(Machine& machine) {
   text_.Flush();
   Present(machine);
+  // An end that comes before tmux's moment asks it now, for the line at the
+  // end; after Ctrl-Break the program ends at once.
+  if (TmuxToAsk() && !machine.breakPressed) {
+    tmuxQuestion_ = std::make_unique<TmuxQuestion>(environ);
+  }
   if (tmuxQuestion_) TakeTmuxAnswer(machine);
   EndPictureScreen();
   terminal_.Restore();

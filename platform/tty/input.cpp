@@ -51,7 +51,8 @@ void TerminalInput::Sleep(Machine& machine, int milliseconds) {
   }
 }
 
-void TerminalInput::WaitForKey(Machine& machine, const std::function<void(Machine&)>& takeInput) {
+void TerminalInput::WaitForKey(Machine& machine, const std::function<void(Machine&)>& takeInput,
+                               std::optional<Clock::time_point> until) {
   while (machine.keys.Empty() && !BreakSignalPending()) {
     if (hungUp_) {
       machine.keys.Push(pc_keys::kEsc);  // nothing else can come any more
@@ -64,6 +65,11 @@ void TerminalInput::WaitForKey(Machine& machine, const std::function<void(Machin
       const auto left = kEscapeTimeout - (Clock::now() - lastInput_);
       timeout = static_cast<int>(
           std::max<long long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
+    }
+    if (until) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
+      if (left <= 0) break;
+      timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
     }
     Sleep(machine, timeout);
   }

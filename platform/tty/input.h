@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/emulated/machine.h"
@@ -31,9 +32,11 @@ class TerminalInput {
   // (-1: no limit).
   void Sleep(Machine& machine, int milliseconds);
 
-  // Sleeps until a key is in the buffer or a Ctrl+C has come; takeInput
-  // takes the display's signals and the keys (TakeKeys) before each sleep.
-  void WaitForKey(Machine& machine, const std::function<void(Machine&)>& takeInput);
+  // Sleeps until a key is in the buffer or a Ctrl+C has come, or until the
+  // moment given; takeInput takes the display's signals and the keys
+  // (TakeKeys) before each sleep.
+  void WaitForKey(Machine& machine, const std::function<void(Machine&)>& takeInput,
+                  std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
 
   // True once for every resize or continue from a stop since the last look,
   // whether a sleep saw it or not.

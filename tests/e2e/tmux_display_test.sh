@@ -100,6 +100,26 @@ pass "Esc: the hint of how to get pixels on the restored terminal"
 tmux capture-pane -p -J -t 0 | grep -qF 'UTF-8' && fail "Esc: a DOS file is said to look like UTF-8 text"
 pass "Esc: no hint of today's text for a DOS file"
 
+# A key as soon as the picture screen shows, on a page that is the last:
+# the end comes before tmux has been asked about the pane, which it is
+# then, for the same line. wello takes the pane's place, watched without
+# pauses, so that the key comes within milliseconds of the page; the shell
+# comes back after it.
+make_lines 3 >one-page.txt
+tmux respawn-pane -k -t 0 "env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $work/one-page.txt \
+2>$work/at-once.err; echo \$? >$work/at-once.status; sleep 100000"
+deadline=$((SECONDS + 30))
+until [ "$(tmux display -p -t 0 '#{alternate_on}')" = 1 ]; do
+  [ $SECONDS -lt $deadline ] || fail "a key at once: no picture screen"
+done
+tmux send-keys -t 0 Space
+wait_until 30 test -s "$work/at-once.status" || fail "a key at once: wello did not end"
+[ "$(cat "$work/at-once.status")" = 0 ] || fail "a key at once: status $(cat "$work/at-once.status")"
+grep -qxF "$passthrough_hint" "$work/at-once.err" ||
+  fail "a key at once: not the hint of how to get pixels, but: $(cat "$work/at-once.err")"
+pass "a key at once on the last page: status 0, and the hint of how to get pixels"
+tmux respawn-pane -k -t 0 "env ENV= sh -i"
+
 # Today's text, a UTF-8 file with LF line ends: once the terminal is put
 # back, one line says which setting shows it as such; none where the
 # setting is given.
