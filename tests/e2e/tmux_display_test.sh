@@ -106,8 +106,8 @@ pass "Esc: no hint of today's text for a DOS file"
 # pauses, so that the key comes within milliseconds of the page; the shell
 # comes back after it.
 make_lines 3 >one-page.txt
-tmux respawn-pane -k -t 0 "env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello $work/one-page.txt \
-2>$work/at-once.err; echo \$? >$work/at-once.status; sleep 100000"
+tmux respawn-pane -k -t 0 "cd '$work' && env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color $wello one-page.txt \
+2>at-once.err; echo \$? >at-once.status; sleep 100000"
 deadline=$((SECONDS + 30))
 until [ "$(tmux display -p -t 0 '#{alternate_on}')" = 1 ]; do
   [ $SECONDS -lt $deadline ] || fail "a key at once: no picture screen"
