@@ -104,7 +104,9 @@ void PlotColumnByColumn(int left, int32_t top, int width) {
     std::array<uint32_t, kPlotLines> plotted;
     uint32_t twoAbove = 0;
     uint32_t above = 0;
+#ifndef BUILD_FOR_DOS  // WELLO.COM is built for size
 #pragma GCC unroll 17
+#endif
     for (int r = 0; r < kPlotLines; ++r) {
       const uint32_t at = r < kCaptureLines ? captured[r] : 0;
       plotted[r] = (above & shifted.level) | (twoAbove & shifted.down) | (at & shifted.up);
