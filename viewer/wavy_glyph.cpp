@@ -92,15 +92,26 @@ void PlotColumnByColumn(int left, int32_t top, int width) {
   constexpr int kPlotLines = kCaptureLines + 2;
   for (int first = 0; first <= width; first += kRunColumns) {
     const int columns = std::min(kRunColumns, width + 1 - first);
-    // GlyphBits[y + 2] holds capture line y, a bit a column; the two lines
-    // before it and the two after stay clear, for the shifts that reach
-    // beyond the capture.
-    std::array<uint32_t, kCaptureLines + 4> GlyphBits{};
-    GetAndErasePixels(static_cast<int16_t>(first), 0, columns, &GlyphBits[2], kCaptureLines);
+    std::array<uint32_t, kCaptureLines> captured;
+    GetAndErasePixels(static_cast<int16_t>(first), 0, columns, captured.data(), kCaptureLines);
     const ShiftedColumns& shifted = kShiftedColumns[first / kRunColumns];
+    // Plot line r takes capture line r - 1 for the level columns, r - 2 for
+    // those shifted down and r for those shifted up (none beyond the
+    // capture). The captured lines are carried from line to line in
+    // registers and each is loaded once, as the word it was stored as: a
+    // wider load spanning several of them could not take them from the
+    // stores still in flight.
     std::array<uint32_t, kPlotLines> plotted;
+    uint32_t twoAbove = 0;
+    uint32_t above = 0;
+#ifndef BUILD_FOR_DOS  // WELLO.COM is built for size
+#pragma GCC unroll 17
+#endif
     for (int r = 0; r < kPlotLines; ++r) {
-      plotted[r] = (GlyphBits[r + 1] & shifted.level) | (GlyphBits[r] & shifted.down) | (GlyphBits[r + 2] & shifted.up);
+      const uint32_t at = r < kCaptureLines ? captured[r] : 0;
+      plotted[r] = (above & shifted.level) | (twoAbove & shifted.down) | (at & shifted.up);
+      twoAbove = above;
+      above = at;
     }
     PutPixels(static_cast<int16_t>(left + first), static_cast<int16_t>(top - 1), plotted.data(), kPlotLines,
               kLightGreen);

@@ -96,26 +96,35 @@ inline void BiosReadAndErasePixels(int16_t x, int16_t y, int count, uint32_t* bi
 }
 
 // Pixel x + i of line y + k written in the colour for each bit i set in
-// bits[k], as a write of its own would. On the picture with the block's
-// loops (pixel_blocks.h), whose places do not depend on the bits; elsewhere
-// each pixel on its own, the coordinates wrapping as 16-bit ones do.
+// bits[k], as a write of its own would. The lines on the picture with the
+// block's loops (pixel_blocks.h), whose places do not depend on the bits;
+// the rest (the page's last row reaches below the picture), or a block
+// beyond the picture's sides, each pixel on its own, the coordinates
+// wrapping as 16-bit ones do.
 inline void BiosWritePixels(int16_t x, int16_t y, const uint32_t* bits, int lines, uint8_t colour) {
   Machine& machine = TheMachine();
   uint64_t& written = colour == 0 ? machine.services.pixelsErased : machine.services.pixelsLit;
   const auto column = static_cast<uint16_t>(x);
   const auto line = static_cast<uint16_t>(y);
-  uint32_t any = 0;
-  for (int k = 0; k < lines; ++k) any |= bits[k];
+  const int linesOnPicture = line < kScreenHeight ? std::min(lines, kScreenHeight - line) : 0;
   // Room for the first eight pixels of every line, which the loops may write
-  // back as they were.
-  if (BlockOnPicture(machine, column, line, std::max(8, static_cast<int>(std::bit_width(any))), lines)) {
+  // back as they were, and for the highest bit set. Only a block near the
+  // right edge looks at the bits for that: away from it, no load of them
+  // waits for the stores that have just written them.
+  const auto highestBitOnPicture = [&] {
+    uint32_t any = 0;
+    for (int k = 0; k < linesOnPicture; ++k) any |= bits[k];
+    return BlockOnPicture(machine, column, line, std::max(8, static_cast<int>(std::bit_width(any))), linesOnPicture);
+  };
+  int k = 0;
+  if (linesOnPicture > 0 && (BlockOnPicture(machine, column, line, 32, linesOnPicture) || highestBitOnPicture())) {
     const bool counted = machine.pace.keepsTime;
     const uint64_t pixels =
-        WriteBlock(&machine.pixels[std::size_t{line} * kScreenWidth + column], bits, lines, colour, counted);
+        WriteBlock(&machine.pixels[std::size_t{line} * kScreenWidth + column], bits, linesOnPicture, colour, counted);
     if (counted) written += pixels;
-    return;
+    k = linesOnPicture;
   }
-  for (int k = 0; k < lines; ++k) {
+  for (; k < lines; ++k) {
     const auto at = static_cast<uint16_t>(line + k);
     for (uint32_t rest = bits[k]; rest != 0; rest &= rest - 1) {
       if (machine.pace.keepsTime) ++written;

@@ -114,20 +114,40 @@ uint64_t WriteEightAtATime(uint8_t* first, const uint32_t* bits, int lines, uint
 #if defined(__x86_64__)
 
 // A masked load or store touches only the bytes of its mask, so a line's
-// 32 bytes may reach past the picture's end.
-[[gnu::target("avx512bw,avx512vl")]] void ReadAndEraseMasked(uint8_t* first, int count, uint32_t* bits, int lines) {
-  const auto taken = static_cast<__mmask32>(count >= 32 ? ~0u : (1u << count) - 1);
-  const __m256i none = _mm256_setzero_si256();
+// 16 or 32 bytes may reach past the picture's end. A capture no wider than
+// 16 pixels (a character's) takes the 16-byte forms, a few per cent faster
+// than the 32-byte ones where measured.
+template <int kBytes>
+[[gnu::target("avx512bw,avx512vl"), gnu::always_inline]] inline void ReadAndEraseMaskedLines(uint8_t* first, int count,
+                                                                                         uint32_t* bits, int lines) {
+  const uint32_t taken = count >= 32 ? ~0u : (1u << count) - 1;
   for (int k = 0; k < lines; ++k) {
     uint8_t* const pixels = first + std::size_t(k) * kScreenWidth;
-    const __m256i line = _mm256_maskz_loadu_epi8(taken, pixels);
-    bits[k] = _mm256_test_epi8_mask(line, line);
-    _mm256_mask_storeu_epi8(pixels, taken, none);
+    if constexpr (kBytes == 16) {
+      const __m128i line = _mm_maskz_loadu_epi8(static_cast<__mmask16>(taken), pixels);
+      bits[k] = _mm_test_epi8_mask(line, line);
+      _mm_mask_storeu_epi8(pixels, static_cast<__mmask16>(taken), _mm_setzero_si128());
+    } else {
+      const __m256i line = _mm256_maskz_loadu_epi8(taken, pixels);
+      bits[k] = _mm256_test_epi8_mask(line, line);
+      _mm256_mask_storeu_epi8(pixels, taken, _mm256_setzero_si256());
+    }
   }
 }
 
-[[gnu::target("avx512bw,avx512vl,popcnt")]] uint64_t WriteMasked(uint8_t* first, const uint32_t* bits, int lines,
-                                                                  uint8_t colour, bool counted) {
+// One character's capture with its size known, so that its loop unrolls.
+[[gnu::target("avx512bw,avx512vl")]] void ReadAndEraseMasked(uint8_t* first, int count, uint32_t* bits, int lines) {
+  if (count == kCaptureColumns && lines == kCaptureLines) {
+    ReadAndEraseMaskedLines<16>(first, kCaptureColumns, bits, kCaptureLines);
+  } else if (count <= 16) {
+    ReadAndEraseMaskedLines<16>(first, count, bits, lines);
+  } else {
+    ReadAndEraseMaskedLines<32>(first, count, bits, lines);
+  }
+}
+
+[[gnu::target("avx512bw,avx512vl,popcnt"), gnu::always_inline]] inline uint64_t WriteMaskedLines(
+    uint8_t* first, const uint32_t* bits, int lines, uint8_t colour, bool counted) {
   const __m256i colours = _mm256_set1_epi8(static_cast<char>(colour));
   uint64_t written = 0;
   for (int k = 0; k < lines; ++k) {
@@ -135,6 +155,13 @@ uint64_t WriteEightAtATime(uint8_t* first, const uint32_t* bits, int lines, uint
     written += static_cast<uint64_t>(std::popcount(bits[k]));
   }
   return counted ? written : 0;
+}
+
+// One character's place with its size known, so that its loop unrolls.
+[[gnu::target("avx512bw,avx512vl,popcnt")]] uint64_t WriteMasked(uint8_t* first, const uint32_t* bits, int lines,
+                                                                  uint8_t colour, bool counted) {
+  return lines == kPlotLines ? WriteMaskedLines(first, bits, kPlotLines, colour, counted)
+                             : WriteMaskedLines(first, bits, lines, colour, counted);
 }
 
 bool HasMaskedStores() {

@@ -90,7 +90,8 @@ TEST(VideoBios, BlocksOfPixelsDoWhatTheirSinglePixelsDo) {
   const Block kBlocks[] = {{0, 0, 9, 15},     {16, 27, 9, 17},    {624, 100, 16, 3}, {631, 10, 9, 17},
                            {632, 10, 9, 17},  {636, 10, 9, 4},    {640, 340, 9, 17}, {647, 0, 9, 2},
                            {16, 335, 9, 17},  {600, 349, 32, 2},  {-4, 5, 9, 3},     {3, -2, 9, 5},
-                           {32764, 7, 9, 2},  {10, 32766, 9, 4},  {0, 0, 32, 21},    {100, 100, 9, 15, true}};
+                           {32764, 7, 9, 2},  {10, 32766, 9, 4},  {0, 0, 32, 21},    {628, 341, 12, 17},
+                           {100, 100, 9, 15, true}};
   // Lit pixels in every column of a 32-column run, some lines blank.
   std::array<uint32_t, 21> lit{};
   for (std::size_t k = 0; k < lit.size(); ++k) lit[k] = k % 4 == 3 ? 0 : 0x9E3779B9u * uint32_t(k + 1);
