@@ -15,7 +15,7 @@
 #include "platform/emulated/screen_text.h"
 #include "platform/picture/shown_picture.h"
 #include "platform/web/browser_keys.h"
-#include "platform/web/page_animation.h"
+#include "platform/web/run_recording.h"
 #include "platform/web/page_text.h"
 
 // The page's side: an object `wello` handed to the module when the page
@@ -73,9 +73,6 @@ constexpr int kPollsPerClockRead = 64;
 // The picture as the page takes it.
 std::array<uint8_t, kOverscanWidth * kOverscanHeight * 4> rgbaPicture;
 
-// The run's animation; the module runs the program once.
-PageAnimation animation;
-
 // The pace to the page, when it differs from the one the page shows.
 void ShowPace(const Machine& machine, bool byKey) {
   static std::string shown = "none yet";
@@ -89,7 +86,7 @@ class WebDisplay final : public Host {
  public:
   void VideoModeSet(Machine& machine) override {
     shown_.SetOverscan(machine.overscan);
-    animation.ModeSet(machine);
+    PageRunRecording().ModeSet(machine);
     redraw_ = true;
     pageText_.Clear(machine.overscan);
     ShowPace(machine, false);
@@ -160,7 +157,7 @@ void WebDisplay::PresentFrame(const Machine& machine, double now) {
 // at any pace come well within a frame. Drawing that catches up after a
 // sleep shows its frame when it sleeps again, unless that takes a frame.
 void WebDisplay::Poll(Machine& machine) {
-  animation.Watch(machine);
+  PageRunRecording().Watch(machine);
   if (++polls_ < kPollsPerClockRead) return;
   polls_ = 0;
   const double now = emscripten_get_now();
@@ -192,15 +189,15 @@ void WebDisplay::WaitForKey(Machine& machine) {
 // waiting is cleared at once, and is not worth a picture.
 void WebDisplay::KeyReadStarting(Machine& machine) {
   const double drawnAt = emscripten_get_now();
-  animation.KeyRead(machine);
+  PageRunRecording().KeyRead(machine);
   if (!KeyInBuffer(machine) && PictureOutdated(machine)) Present(machine);
   ShowHints(machine);
   PagePageShown(pageText_.Utf8().c_str(), drawnAt, machine.fileEndFound);
-  animation.PageShown();
+  PageRunRecording().PageShown();
 }
 
 void WebDisplay::ProgramEnded(Machine& machine) {
-  animation.Ended(machine);
+  PageRunRecording().Ended(machine);
   if (machine.videoMode == kGraphicsMode) Present(machine);
   PageProgramEnded(ScreenText(machine).c_str(), errorReport_.c_str());
 }
@@ -238,7 +235,7 @@ std::unique_ptr<Host> MakeWebDisplay(const Settings&) { return std::make_unique<
 // The page's Save GIF, while the program runs and once it has ended: the
 // page is handed the GIF, or nothing before the first picture.
 extern "C" EMSCRIPTEN_KEEPALIVE void WelloSaveAnimation() {
-  const std::vector<uint8_t> gif = platform::animation.SoFar(platform::activeMachine);
+  const std::vector<uint8_t> gif = platform::PageRunRecording().SoFar(platform::activeMachine);
   PageAnimationMade(gif.data(), static_cast<int>(gif.size()));
 }
 

@@ -26,17 +26,18 @@
 #include "encoders/gif_animation.h"
 #include "encoders/memory_sink.h"
 #include "platform/emulated/machine.h"
+#include "platform/web/run_recording.h"
 
-namespace platform {
+namespace encoders {
 
 // The frames to a GIF later: held until told, or until kMostHeld are.
-class LaterFrames final : public encoders::AnimationWriter {
+class LaterFrames final : public AnimationWriter {
  public:
   // At the instant pace a page makes three (the screen cleared, the page
   // begun, the page); each holds a whole picture.
   static constexpr std::size_t kMostHeld = 4;
 
-  explicit LaterFrames(encoders::GifAnimation& gif) : gif_(gif) {}
+  explicit LaterFrames(GifAnimation& gif) : gif_(gif) {}
 
   bool AddFrame(std::span<const uint8_t> picture, std::chrono::nanoseconds start, std::chrono::nanoseconds end,
                 std::string& error) override;
@@ -45,7 +46,7 @@ class LaterFrames final : public encoders::AnimationWriter {
   bool Close(std::string& error) override { return WriteHeld(gif_, error) && gif_.Close(error); }
 
   // The frames held, into gif (this one's, or a branch of it).
-  bool WriteHeld(encoders::GifAnimation& gif, std::string& error) const;
+  bool WriteHeld(GifAnimation& gif, std::string& error) const;
   bool WriteHeld(std::string& error);
 
  private:
@@ -55,38 +56,38 @@ class LaterFrames final : public encoders::AnimationWriter {
     std::chrono::nanoseconds end{0};
   };
 
-  encoders::GifAnimation& gif_;
+  GifAnimation& gif_;
   std::deque<Held> held_;  // in order
 };
 
-class PageAnimation {
+class PageAnimation final : public platform::RunRecording {
  public:
   static constexpr std::size_t kMostBytes = std::size_t(16) << 20;
   static constexpr std::chrono::seconds kHold{1};
 
   // A mode was set: the first graphics mode starts the recording, in the
   // machine's colours and with its overscan.
-  void ModeSet(const Machine& machine);
-  void Watch(const Machine& machine);
-  void KeyRead(const Machine& machine);
-  void Ended(const Machine& machine);
+  void ModeSet(const platform::Machine& machine) override;
+  void Watch(const platform::Machine& machine) override;
+  void KeyRead(const platform::Machine& machine) override;
+  void Ended(const platform::Machine& machine) override;
   // A page is shown: the frames held go into the GIF while it is read.
-  void PageShown();
+  void PageShown() override;
 
   // The GIF of the run so far (running: the machine, while the program
   // runs); empty before the first picture.
-  std::vector<uint8_t> SoFar(const Machine* running) const;
+  std::vector<uint8_t> SoFar(const platform::Machine* running) const override;
 
  private:
   // Ends the recording at its limit.
-  void Bound(const Machine& machine);
+  void Bound(const platform::Machine& machine);
 
-  encoders::MemorySink* bytes_ = nullptr;  // the GIF's sink, while recording
-  std::unique_ptr<encoders::GifAnimation> gif_;
+  MemorySink* bytes_ = nullptr;  // the GIF's sink, while recording
+  std::unique_ptr<GifAnimation> gif_;
   std::unique_ptr<LaterFrames> later_;
-  std::optional<encoders::AnimationRecorder> recorder_;
+  std::optional<AnimationRecorder> recorder_;
   std::vector<uint8_t> ended_;  // the whole GIF, once the recording has ended
   bool over_ = false;
 };
 
-}  // namespace platform
+}  // namespace encoders

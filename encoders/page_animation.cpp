@@ -1,4 +1,4 @@
-#include "platform/web/page_animation.h"
+#include "encoders/page_animation.h"
 
 #include <algorithm>
 #include <string>
@@ -7,7 +7,15 @@
 #include "platform/pace.h"
 #include "platform/video_modes.h"
 
-namespace platform {
+namespace encoders {
+
+using platform::IsInstant;
+using platform::kGraphicsMode;
+using platform::kOverscanHeight;
+using platform::kOverscanWidth;
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+using platform::Machine;
 
 bool LaterFrames::AddFrame(std::span<const uint8_t> picture, std::chrono::nanoseconds start,
                            std::chrono::nanoseconds end, std::string& error) {
@@ -26,7 +34,7 @@ int LaterFrames::Frames() const {
   return gif_.Frames() + int(std::count_if(held_.begin(), held_.end(), shows));
 }
 
-bool LaterFrames::WriteHeld(encoders::GifAnimation& gif, std::string& error) const {
+bool LaterFrames::WriteHeld(GifAnimation& gif, std::string& error) const {
   for (const Held& frame : held_) {
     if (!gif.AddFrame(frame.picture, frame.start, frame.end, error)) return false;
   }
@@ -44,9 +52,9 @@ void PageAnimation::ModeSet(const Machine& machine) {
   if (!recorder_) {
     const int width = machine.overscan ? kOverscanWidth : kScreenWidth;
     const int height = machine.overscan ? kOverscanHeight : kScreenHeight;
-    auto sink = std::make_unique<encoders::MemorySink>();
+    auto sink = std::make_unique<MemorySink>();
     bytes_ = sink.get();
-    gif_ = std::make_unique<encoders::GifAnimation>();
+    gif_ = std::make_unique<GifAnimation>();
     std::string error;  // memory takes every byte
     gif_->Open(std::move(sink), width, height, height, machine.dac, error);
     later_ = std::make_unique<LaterFrames>(*gif_);
@@ -97,15 +105,15 @@ void PageAnimation::Bound(const Machine& machine) {
 std::vector<uint8_t> PageAnimation::SoFar(const Machine* running) const {
   if (over_) return ended_;
   if (!recorder_ || !running) return {};
-  auto sink = std::make_unique<encoders::MemorySink>(bytes_->Held());
-  encoders::MemorySink& held = *sink;
-  const std::unique_ptr<encoders::GifAnimation> gif = gif_->Branch(std::move(sink));
+  auto sink = std::make_unique<MemorySink>(bytes_->Held());
+  MemorySink& held = *sink;
+  const std::unique_ptr<GifAnimation> gif = gif_->Branch(std::move(sink));
   std::string error;
   later_->WriteHeld(*gif, error);
-  encoders::AnimationRecorder recorder(*recorder_, *gif);
+  AnimationRecorder recorder(*recorder_, *gif);
   recorder.Ended(*running);
   if (recorder.Failed() || recorder.Frames() == 0 || !gif->Close(error)) return {};
   return held.Take();
 }
 
-}  // namespace platform
+}  // namespace encoders
