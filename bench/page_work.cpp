@@ -147,6 +147,15 @@ bool DrawsGlyph(uint8_t ch) {
   for (lines &= kept; lines != 0; lines &= lines - 1) column[std::countr_zero(lines) * kWidth] = kInk;
 }
 
+// The glyph's 14 lines stored into the scratch cell, as the screen output
+// draws a character there.
+[[gnu::always_inline]] inline void DrawScratchGlyph(uint8_t* pixels, uint8_t ch) {
+  if (!DrawsGlyph(ch)) return;
+  const platform::FontGlyph& glyph = platform::kPcFont[ch];
+#pragma GCC unroll 14
+  for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
+}
+
 // The page's work, its nine columns in a loop or unrolled: which of the two
 // is faster depends on how the processor predicts their loads (unrolled, up
 // to twice as slow with speculative store bypass on; a few per cent faster
@@ -156,11 +165,7 @@ template <bool kUnrolledColumns>
   uint8_t* const pixels = picture.data();
   std::memset(pixels, 0, picture.size());
   for (const PlacedCharacter& c : drawn) {
-    if (DrawsGlyph(c.ch)) {
-      const platform::FontGlyph& glyph = platform::kPcFont[c.ch];
-#pragma GCC unroll 14
-      for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
-    }
+    DrawScratchGlyph(pixels, c.ch);
     const int left = (c.col + 1) * kCellWidth;
     const int top = (c.row + 1) * kCellHeight;
     if constexpr (kUnrolledColumns) {
@@ -200,6 +205,24 @@ inline uint32_t LitPixels(uint64_t line) {
 // byte.
 enum class Capture { kPixelByPixel, kLineByLine };
 
+// Each line of the character's place written with one store that sets
+// only its lit pixels (AVX-512's byte-masked store): line top + r holds
+// capture line r (lit[r + 2]) of the level columns, r - 1 of those shifted
+// down and r + 1 of those shifted up; none below the picture.
+[[gnu::always_inline, gnu::target("avx512bw,avx512vl")]] inline void WritePlace(
+    uint8_t* pixels, const PlacedCharacter& c, const std::array<uint32_t, kCaptureLines + 4>& lit, __m128i ink) {
+  const int left = (c.col + 1) * kCellWidth;
+  if (left >= kWidth) return;  // columns 79 and 80 lie beyond the right edge
+  const uint32_t keptColumns = (uint32_t{1} << std::min(kCaptureColumns, kWidth - left)) - 1;
+  const int top = (c.row + 1) * kCellHeight;
+  const int lines = std::min(kCaptureLines + 2, kHeight - top + 1);
+  for (int r = -1; r + 1 < lines; ++r) {
+    const uint32_t row =
+        ((lit[r + 2] & kLevel) | (lit[r + 1] & kShiftedDown) | (lit[r + 3] & kShiftedUp)) & keptColumns;
+    _mm_mask_storeu_epi8(pixels + std::size_t(top + r) * kWidth + left, static_cast<__mmask16>(row), ink);
+  }
+}
+
 // The page's work line by line: the glyph's 14 lines stored into the
 // scratch cell, the whole capture read into a mask of lit pixels a line and
 // then erased, and each line of the character's place written with one
@@ -213,11 +236,7 @@ template <Capture kCapture>
   std::memset(pixels, 0, picture.size());
   const __m128i ink = _mm_set1_epi8(static_cast<char>(kInk));
   for (const PlacedCharacter& c : drawn) {
-    if (DrawsGlyph(c.ch)) {
-      const platform::FontGlyph& glyph = platform::kPcFont[c.ch];
-#pragma GCC unroll 14
-      for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
-    }
+    DrawScratchGlyph(pixels, c.ch);
     // lit[y + 2] for capture line y; the two before it and the two after
     // stay clear, for the lines that the shifts reach beyond the capture.
     std::array<uint32_t, kCaptureLines + 4> lit{};
@@ -246,18 +265,7 @@ template <Capture kCapture>
         for (int x = 0; x < kCaptureColumns; ++x) static_cast<volatile uint8_t*>(line)[x] = 0;
       }
     }
-    const int left = (c.col + 1) * kCellWidth;
-    if (left >= kWidth) continue;  // columns 79 and 80 lie beyond the right edge
-    const uint32_t keptColumns = (uint32_t{1} << std::min(kCaptureColumns, kWidth - left)) - 1;
-    // Line top + r holds capture line r of the level columns, r - 1 of those
-    // shifted down and r + 1 of those shifted up; none below the picture.
-    const int top = (c.row + 1) * kCellHeight;
-    const int lines = std::min(kCaptureLines + 2, kHeight - top + 1);
-    for (int r = -1; r + 1 < lines; ++r) {
-      const uint32_t row =
-          ((lit[r + 2] & kLevel) | (lit[r + 1] & kShiftedDown) | (lit[r + 3] & kShiftedUp)) & keptColumns;
-      _mm_mask_storeu_epi8(pixels + std::size_t(top + r) * kWidth + left, static_cast<__mmask16>(row), ink);
-    }
+    WritePlace(pixels, c, lit, ink);
   }
 }
 
@@ -274,11 +282,7 @@ template <Capture kCapture>
   const __m128i none = _mm_setzero_si128();
   constexpr __mmask16 kCaptured = (1 << kCaptureColumns) - 1;
   for (const PlacedCharacter& c : drawn) {
-    if (DrawsGlyph(c.ch)) {
-      const platform::FontGlyph& glyph = platform::kPcFont[c.ch];
-#pragma GCC unroll 14
-      for (int y = 0; y < kCellHeight; ++y) std::memcpy(pixels + y * kWidth, &kInkLines[glyph[y]], 8);
-    }
+    DrawScratchGlyph(pixels, c.ch);
     std::array<uint32_t, kCaptureLines + 4> lit{};
 #pragma GCC unroll 15
     for (int y = 0; y < kCaptureLines; ++y) {
@@ -287,16 +291,7 @@ template <Capture kCapture>
       lit[y + 2] = _mm_test_epi8_mask(sixteen, sixteen) & kCaptured;
       _mm_mask_storeu_epi8(line, kCaptured, none);
     }
-    const int left = (c.col + 1) * kCellWidth;
-    if (left >= kWidth) continue;  // columns 79 and 80 lie beyond the right edge
-    const uint32_t keptColumns = (uint32_t{1} << std::min(kCaptureColumns, kWidth - left)) - 1;
-    const int top = (c.row + 1) * kCellHeight;
-    const int lines = std::min(kCaptureLines + 2, kHeight - top + 1);
-    for (int r = -1; r + 1 < lines; ++r) {
-      const uint32_t row =
-          ((lit[r + 2] & kLevel) | (lit[r + 1] & kShiftedDown) | (lit[r + 3] & kShiftedUp)) & keptColumns;
-      _mm_mask_storeu_epi8(pixels + std::size_t(top + r) * kWidth + left, static_cast<__mmask16>(row), ink);
-    }
+    WritePlace(pixels, c, lit, ink);
   }
 }
 
