@@ -29,6 +29,12 @@ inline constexpr uint8_t kBackspace = 8;
 inline constexpr uint8_t kLineFeed = 10;
 inline constexpr uint8_t kCarriageReturn = 13;
 
+// Whether the screen output acts on the character rather than drawing its
+// glyph at the cursor.
+inline constexpr bool IsTeletypeCommand(uint8_t character) {
+  return character == kBell || character == kBackspace || character == kLineFeed || character == kCarriageReturn;
+}
+
 inline constexpr int kBreakStatus = 255;
 inline constexpr uint8_t kBlinkBit = 0x80;
 

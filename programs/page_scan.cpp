@@ -11,6 +11,7 @@
 #include "platform/emulated/machine.h"
 #include "platform/font.h"
 #include "platform/screen.h"
+#include "platform/teletype.h"
 
 // The page loop as built for the scan (see CMakeLists.txt) calls these.
 void ScanWelloPagesProgram();
@@ -65,20 +66,14 @@ std::array<uint8_t, 256> MakeGlyphPixels() {
 
 const std::array<uint8_t, 256> kGlyphPixels = MakeGlyphPixels();
 
-// The screen output draws every character as a glyph at the cursor and
-// moves on a column, but for its commands.
-bool DrawnAsGlyph(uint8_t character) {
-  return character != platform::kBell && character != platform::kBackspace && character != platform::kLineFeed &&
-         character != platform::kCarriageReturn;
-}
-
 // Whether the sketch of S may skip the drawing: one glyph character, written
 // where the screen output neither stops the program (an I/O error, a break
 // pending) nor writes beside the cell. The scan's picture is blank whenever
 // the sketch starts (the mode set cleared it, and every sketch before erased
 // its captured area), so the glyph's pixels are what the captured area reads.
 bool SketchedWithoutDrawing(const platform::Machine& machine, std::string_view S) {
-  return S.size() == 1 && DrawnAsGlyph(static_cast<uint8_t>(S[0])) && machine.videoMode == platform::kGraphicsMode &&
+  return S.size() == 1 && !platform::IsTeletypeCommand(static_cast<uint8_t>(S[0])) &&
+         machine.videoMode == platform::kGraphicsMode &&
          machine.textThroughVideoBios && machine.pendingIoError == 0 && !machine.breakPressed;
 }
 
