@@ -119,7 +119,8 @@ class TerminalDisplay final : public Host {
   void NoteWhySymbols();
   void Relayout();
   void Present(const Machine& machine);
-  void PresentWhenDue(const Machine& machine);
+  // now: the clock as the caller last read it.
+  void PresentWhenDue(const Machine& machine, Clock::time_point now);
   void TakeInput(Machine& machine);
   void TakeSignals(Machine& machine);
 
@@ -428,8 +429,8 @@ void TerminalDisplay::Present(const Machine& machine) {
   if (tmuxQuestion_ && tmuxQuestion_->Answered()) TakeTmuxAnswer(machine);
 }
 
-void TerminalDisplay::PresentWhenDue(const Machine& machine) {
-  if (pictureShown_ && Clock::now() - lastPresent_ >= interval_) Present(machine);
+void TerminalDisplay::PresentWhenDue(const Machine& machine, Clock::time_point now) {
+  if (pictureShown_ && now - lastPresent_ >= interval_) Present(machine);
 }
 
 void TerminalDisplay::TakeSignals(Machine& machine) {
@@ -471,7 +472,7 @@ void TerminalDisplay::Poll(Machine& machine) {
     lastRead_ = now;
     TakeInput(machine);
   }
-  if (pictureShown_ && now - lastPresent_ >= interval_) Present(machine);
+  PresentWhenDue(machine, now);
 }
 
 // The picture presented as it comes due while the machine's pace holds the
@@ -482,7 +483,7 @@ void TerminalDisplay::SleepUntil(Machine& machine, Clock::time_point moment) {
   input_.Sleep(machine, static_cast<int>(std::clamp(untilPresent, milliseconds(1), wait).count()));
   if (terminal_.IsOpen()) TakeInput(machine);
   if (input_.HungUp() && !KeyInBuffer(machine)) machine.keys.Push(pc_keys::kEsc);  // nothing else can come
-  PresentWhenDue(machine);
+  PresentWhenDue(machine, Clock::now());
 }
 
 void TerminalDisplay::KeyReadStarting(Machine& machine) { Present(machine); }
